@@ -1,0 +1,1 @@
+#include "IntegerText.h"

@@ -1,0 +1,30 @@
+// EvalError, the evaluation error channel: a flag and the message of the last
+// fault raised. Guarded operations raise a code and return 0; evaluation goes
+// on, and only the last message survives. Only the Evaluate command clears it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace veltrix {
+
+struct TEvalError {
+  bool Flag = false;
+  const char* Message = "";  // replaced by every raise, never cleared
+};
+
+extern TEvalError EvalError;
+
+enum TEvalErrorCode : std::uint8_t {
+  ecTooBigNumber, ecTooSmallNumber, ecTooBigNumerator, ecTooBigDenominator,
+  ecDivisionByZero, ecTooSmallDenominator, ecOverflowLn, ecOverflowLog10,
+  ecOverflowLogX, ecOverflowTan, ecComplexArgument, ecNonIntegerArgument,
+  ecArgumentBiggerThan1, ecArgumentSmallerThan1, ecNegativeArgument,
+  ecInfiniteResult, ecNegativePower, ecInvalidBaseOne, ecInvalidBaseNotPositive,
+};
+
+extern const std::array<const char*, 19> EvalErrorMessages;
+
+void RaiseEvalError(std::uint8_t code);
+
+}  // namespace veltrix

@@ -1,0 +1,16 @@
+#include "ExprTree.h"
+
+namespace veltrix {
+
+TExprNode* TNodePool::NewNode(std::uint8_t code) {
+  if (UsedInBlock_ == BlockSize) {
+    Blocks_.push_back(std::make_unique<TExprNode[]>(BlockSize));
+    UsedInBlock_ = 0;
+  }
+  TExprNode* node = &Blocks_.back()[UsedInBlock_++];
+  node->Code = code;
+  ++Count_;
+  return node;
+}
+
+}  // namespace veltrix

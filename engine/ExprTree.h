@@ -1,0 +1,89 @@
+// The expression tree: TExprNode records and the node codes of both number
+// modes. All nodes of one parse live in one TNodePool, so a tree of any depth
+// is released in one step, without recursion. Evaluation only reads a tree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Complex.h"
+
+namespace veltrix {
+
+// A keyword's node code is its index in the keyword table of its mode; the
+// variables, the signs, the infix operators and the literal follow.
+enum TRealCode : std::uint8_t {
+  rcAbs, rcSqrt, rcInt, rcU1, rcU2, rcSgn, rcRound, rcTrunc, rcFrac,
+  rcSin, rcCos, rcTan, rcAsin, rcAcos, rcAtan,
+  rcSinh, rcCosh, rcTanh, rcAsinh, rcAcosh, rcAtanh,
+  rcExp, rcLn, rcLog, rcNot, rcMin, rcMax, rcLogX, rcIf, rcSimpson,
+  rcPi, rcE,
+  rcVar1, rcVar2, rcVar3,
+  rcPlus, rcMinus,  // unary signs; no parse makes rcPlus
+  rcAdd, rcSub, rcMul, rcDiv, rcPower, rcEqual, rcAnd, rcOr,
+  rcGreater, rcGreaterEqual, rcLess, rcLessEqual,
+  rcNumber,
+};
+
+enum TComplexCode : std::uint8_t {
+  ccAbs, ccRe, ccIm, ccArg, ccSqrt, ccInt, ccU1, ccU2, ccSgn, ccRound, ccTrunc, ccFrac,
+  ccSin, ccCos, ccTan, ccAsin, ccAcos, ccAtan,
+  ccSinh, ccCosh, ccTanh, ccAsinh, ccAcosh, ccAtanh,
+  ccExp, ccLn, ccLog, ccNot, ccMin, ccMax, ccLogX, ccIf, ccSimpson,
+  ccPi, ccI, ccE,
+  ccVar1, ccVar2, ccVar3,
+  ccPlus, ccMinus,  // unary signs; no parse makes ccPlus
+  ccAdd, ccSub, ccMul, ccDiv, ccPower, ccEqual, ccAnd, ccOr,
+  ccGreater, ccGreaterEqual, ccLess, ccLessEqual,
+  ccNumber,
+};
+
+static_assert(rcNumber == 49 && ccNumber == 53);
+
+// One node. Code alone says which other fields are in use; a number literal
+// carries its value instead of children (Value.Real in real mode,
+// Value.Complex in complex mode). VarCode is used by a "simpson" node only.
+struct TExprNode {
+  std::uint8_t Code = 0;
+  std::uint8_t VarCode = 0;
+  TExprNode* Child1 = nullptr;
+  TExprNode* Child2 = nullptr;
+  TExprNode* Child3 = nullptr;
+  TExprNode* Child4 = nullptr;
+  union {
+    double Real;
+    TComplex Complex;
+  } Value{};
+};
+
+// Owns every node of one parse. Nodes are handed out from fixed-size blocks,
+// so their addresses never move and releasing the pool frees whole blocks.
+class TNodePool {
+ public:
+  TNodePool() = default;
+  TNodePool(TNodePool&&) noexcept = default;
+  TNodePool& operator=(TNodePool&&) noexcept = default;
+  TNodePool(const TNodePool&) = delete;
+  TNodePool& operator=(const TNodePool&) = delete;
+
+  // A fresh node with the given code and every other field empty.
+  TExprNode* NewNode(std::uint8_t code);
+  std::size_t NodeCount() const { return Count_; }
+
+ private:
+  static constexpr std::size_t BlockSize = 1024;
+  std::vector<std::unique_ptr<TExprNode[]>> Blocks_;
+  std::size_t UsedInBlock_ = BlockSize;
+  std::size_t Count_ = 0;
+};
+
+// The result of one parse: the root (empty when the text made no node) and
+// the pool that owns it and every node below it.
+struct TExprTree {
+  TNodePool Pool;
+  TExprNode* Root = nullptr;
+};
+
+}  // namespace veltrix

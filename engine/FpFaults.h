@@ -1,0 +1,36 @@
+// The faults that no guard catches: division by zero, invalid operation and
+// overflow, left to the IEEE sticky flags of the floating-point unit (both the
+// x87 and the SSE flags). Underflow and inexact results are ignored.
+//
+// g++ does not honour FENV_ACCESS: read the flags only after the value under
+// test is certainly computed, e.g. after passing it through KeepValue.
+#pragma once
+
+#include <cstdint>
+
+namespace veltrix {
+
+enum class TFpFault : std::uint8_t { fpNone, fpDivisionByZero, fpInvalid, fpOverflow };
+
+void ClearFpFaults();
+
+// The fault among the three whose flag is set, fpNone when none is. When
+// several are set this is a guess (division by zero, then overflow, then
+// invalid, which usually follows from the others); the checked evaluation
+// finds the first one exactly.
+TFpFault RaisedFpFault();
+
+// Sets the flag of the fault, as the failing operation would have.
+void RaiseFpFault(TFpFault fault);
+
+// "Floating point division by zero", "Invalid floating point operation",
+// "Floating point overflow"; "" for fpNone.
+const char* FpFaultMessage(TFpFault fault);
+
+// A compiler barrier: the value is computed before anything after this call.
+template <typename T>
+inline void KeepValue(const T& value) {
+  asm volatile("" : : "m"(value) : "memory");
+}
+
+}  // namespace veltrix

@@ -43,6 +43,10 @@ class TCalculatorWindow {
   virtual void ShowErrorBox(const std::string& text) = 0;
 };
 
+// The captions of the command's two message boxes.
+inline constexpr const char* kBadVariableCaption = "ERROR";     // "Bad variable 1" to "3"
+inline constexpr const char* kEvaluationTimeCaption = "Evaluation Time";  // "12 msec"
+
 class TEvaluateCommand {
  public:
   // Button1Click and every position change of UpDown1.

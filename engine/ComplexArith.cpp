@@ -1,1 +1,97 @@
 #include "ComplexArith.h"
+
+#include <cmath>
+
+#include "EvalError.h"
+#include "Numeric.h"
+#include "RealFunctions.h"
+
+namespace veltrix {
+
+namespace {
+
+// Beyond this a part of a quotient's operands is refused. A power of ten far
+// below 2^64, so the literal is held exactly.
+constexpr TExtended DivisionBound = 1e10L;
+
+TExtended ExtendedModulus(TComplex z) {
+  const TExtended re = z.re;
+  const TExtended im = z.im;
+  return std::sqrt(re * re + im * im);
+}
+
+// Minimum and maximum compare the moduli as stored values, so two operands
+// whose extended moduli differ in the last bits can still tie.
+double StoredModulus(TComplex z) { return static_cast<double>(ExtendedModulus(z)); }
+
+}  // namespace
+
+TComplex MakeComplex(double re, double im) { return TComplex{re, im}; }
+
+double RealPart(TComplex z) { return z.re; }
+
+double ImagPart(TComplex z) { return z.im; }
+
+TComplex ComplexRe(TComplex z) { return MakeComplex(z.re, 0); }
+
+TComplex ComplexIm(TComplex z) { return MakeComplex(z.im, 0); }
+
+TComplex ComplexAbs(TComplex z) {
+  return MakeComplex(static_cast<double>(ExtendedModulus(z)), 0);
+}
+
+TComplex ComplexArg(TComplex z) { return MakeComplex(RealAngle(z.re, z.im), 0); }
+
+TComplex ComplexAdd(TComplex a, TComplex b) {
+  const TExtended re = static_cast<TExtended>(a.re) + b.re;
+  const TExtended im = static_cast<TExtended>(a.im) + b.im;
+  return MakeComplex(static_cast<double>(re), static_cast<double>(im));
+}
+
+TComplex ComplexSub(TComplex a, TComplex b) {
+  const TExtended re = static_cast<TExtended>(a.re) - b.re;
+  const TExtended im = static_cast<TExtended>(a.im) - b.im;
+  return MakeComplex(static_cast<double>(re), static_cast<double>(im));
+}
+
+TComplex ComplexMul(TComplex a, TComplex b) {
+  const TExtended ar = a.re, ai = a.im, br = b.re, bi = b.im;
+  const TExtended re = ar * br - ai * bi;
+  const TExtended im = ar * bi + ai * br;
+  return MakeComplex(static_cast<double>(re), static_cast<double>(im));
+}
+
+// The bounds keep every quotient inside the double range: parts of at most
+// 1e10 over a divisor whose modulus exceeds Tolerance. A part of exactly 1e10
+// passes; a part of exactly Tolerance counts as zero.
+TComplex ComplexDiv(TComplex a, TComplex b) {
+  const TExtended ar = a.re, ai = a.im, br = b.re, bi = b.im;
+  if (std::fabs(ar) > DivisionBound || std::fabs(ai) > DivisionBound) {
+    RaiseEvalError(ecTooBigNumerator);
+    return MakeComplex(0, 0);
+  }
+  if (std::fabs(br) > DivisionBound || std::fabs(bi) > DivisionBound) {
+    RaiseEvalError(ecTooBigDenominator);
+    return MakeComplex(0, 0);
+  }
+  if (std::fabs(br) > Tolerance || std::fabs(bi) > Tolerance) {
+    // The squared modulus is stored before it divides.
+    const TExtended d = static_cast<double>(br * br + bi * bi);
+    const TExtended re = (ar * br + ai * bi) / d;
+    const TExtended im = (ai * br - ar * bi) / d;
+    return MakeComplex(static_cast<double>(re), static_cast<double>(im));
+  }
+  RaiseEvalError(b.re == 0 && b.im == 0 ? ecDivisionByZero : ecTooSmallDenominator);
+  return MakeComplex(0, 0);
+}
+
+// On equal moduli both return the first operand: max(1, i) is 1, max(i, 1) is i.
+TComplex ComplexMin(TComplex a, TComplex b) {
+  return StoredModulus(a) > StoredModulus(b) ? b : a;
+}
+
+TComplex ComplexMax(TComplex a, TComplex b) {
+  return StoredModulus(a) < StoredModulus(b) ? b : a;
+}
+
+}  // namespace veltrix

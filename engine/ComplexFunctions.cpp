@@ -1,1 +1,234 @@
 #include "ComplexFunctions.h"
+
+#include <cmath>
+
+#include "ComplexArith.h"
+#include "EvalError.h"
+#include "Numeric.h"
+#include "RealFunctions.h"
+
+namespace veltrix {
+
+namespace {
+
+// The tangent's denominator from this bound up is refused, and near a pole
+// the real part is clamped to it.
+constexpr TExtended TanBound = 1e10L;
+
+TExtended ExtendedModulus(TComplex z) {
+  const TExtended re = z.re;
+  const TExtended im = z.im;
+  return std::sqrt(re * re + im * im);
+}
+
+// The logarithms look at the modulus as a stored double.
+double StoredModulus(TComplex z) { return static_cast<double>(ExtendedModulus(z)); }
+
+double Angle(TComplex z) { return RealAngle(z.re, z.im); }
+
+TComplex Stored(TExtended re, TExtended im) {
+  return MakeComplex(static_cast<double>(re), static_cast<double>(im));
+}
+
+TComplex One() { return MakeComplex(1, 0); }
+TComplex MinusOne() { return MakeComplex(-1, 0); }
+TComplex I() { return MakeComplex(0, 1); }
+TComplex MinusI() { return MakeComplex(0, -1); }
+TComplex Half() { return MakeComplex(0.5, 0); }
+TComplex HalfI() { return MakeComplex(0, 0.5); }
+
+}  // namespace
+
+// The real part is never negative; the imaginary part takes the sign of the
+// angle, so both zeros of the negative real axis give a positive imaginary root.
+TComplex ComplexSqrt(TComplex z) {
+  const TExtended modulus = ExtendedModulus(z);
+  const TExtended re = std::sqrt((modulus + z.re) * 0.5L);
+  const TExtended im =
+      std::sqrt(modulus) * std::sin(static_cast<TExtended>(Angle(z)) * 0.5L);
+  return Stored(re, im);
+}
+
+// Out of the exponential's range both calls raise, and both parts are zero.
+TComplex ComplexExp(TComplex z) {
+  const TExtended re = std::cos(static_cast<TExtended>(z.im)) * RealExp(z.re);
+  const TExtended im = std::sin(static_cast<TExtended>(z.im)) * RealExp(z.re);
+  return Stored(re, im);
+}
+
+// Zero itself is an "Overflow (Ln)" here, not an infinite result.
+TComplex ComplexLn(TComplex z) {
+  const double m = StoredModulus(z);
+  if (m <= Tolerance) {
+    RaiseEvalError(ecOverflowLn);
+    return MakeComplex(0, 0);
+  }
+  return Stored(std::log(static_cast<TExtended>(m)), Angle(z));
+}
+
+// ln 10 in full extended precision, not the real common logarithm's factor.
+TComplex ComplexLog10(TComplex z) {
+  const double m = StoredModulus(z);
+  if (m <= Tolerance) {
+    RaiseEvalError(ecOverflowLog10);
+    return MakeComplex(0, 0);
+  }
+  const TExtended ln10 = std::log(10.0L);
+  return Stored(std::log(static_cast<TExtended>(m)) / ln10, Angle(z) / ln10);
+}
+
+// The base must be real, positive and not 1; only its real part is used.
+TComplex ComplexLogX(TComplex b, TComplex z) {
+  const TExtended baseRe = b.re;
+  const TExtended baseIm = b.im;
+  if (std::fabs(baseIm) >= Tolerance || baseRe <= Tolerance ||
+      std::fabs(baseRe - 1) <= Tolerance) {
+    RaiseEvalError(ecOverflowLogX);
+    return MakeComplex(0, 0);
+  }
+  const double m = StoredModulus(z);
+  if (m <= Tolerance) {
+    RaiseEvalError(ecOverflowLogX);
+    return MakeComplex(0, 0);
+  }
+  const TExtended lnBase = std::log(baseRe);
+  return Stored(std::log(static_cast<TExtended>(m)) / lnBase, Angle(z) / lnBase);
+}
+
+// 0 to any power is 0, even 0^0. A non-zero base within Tolerance of zero
+// raises "Overflow (Ln)" and, from the zero logarithm, gives exp(0) = 1.
+TComplex ComplexPower(TComplex z, TComplex w) {
+  if (z.re == 0 && z.im == 0) return MakeComplex(0, 0);
+  const TComplex l = ComplexLn(z);
+  const TComplex p = ComplexMul(w, l);
+  return ComplexExp(p);
+}
+
+// For |b| at or beyond the exponential's range the hyperbolic factors are 0.
+TComplex ComplexSin(TComplex z) {
+  const TExtended a = z.re;
+  const TExtended re =
+      std::sin(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) + RealExp(-z.im));
+  const TExtended im =
+      std::cos(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) - RealExp(-z.im));
+  return Stored(re, im);
+}
+
+TComplex ComplexCos(TComplex z) {
+  const TExtended a = z.re;
+  const TExtended re =
+      std::cos(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) + RealExp(-z.im));
+  const TExtended im =
+      std::sin(a) * 0.5L * (static_cast<TExtended>(RealExp(-z.im)) - RealExp(z.im));
+  return Stored(re, im);
+}
+
+// tan z = (2 sin a cos a + i sinh 2b) / (cos^2 a + sinh^2 b), with numerator
+// and denominator doubled. Near a pole the real part is clamped to +-1e10 and
+// the imaginary part keeps only its sign.
+TComplex ComplexTan(TComplex z) {
+  const TExtended a = z.re;
+  const double twoB = static_cast<double>(2 * static_cast<TExtended>(z.im));
+  const double minusTwoB = static_cast<double>(-2 * static_cast<TExtended>(z.im));
+  const TExtended ePlus = RealExp(twoB);
+  const TExtended eMinus = RealExp(minusTwoB);
+  const double d = static_cast<double>(ePlus + eMinus + 2 * std::cos(2 * a));
+  if (Tolerance < d && d < TanBound) {
+    const TExtended re = 4 * std::sin(a) * std::cos(a) / d;
+    const TExtended im = (ePlus - eMinus) / d;
+    return Stored(re, im);
+  }
+  if (d >= TanBound) {
+    RaiseEvalError(ecOverflowTan);
+    return MakeComplex(0, 0);
+  }
+  const double sinCos = static_cast<double>(std::sin(a) * std::cos(a));
+  const double sinh2b = static_cast<double>(ePlus - eMinus);
+  return Stored(RealSign(sinCos) * TanBound, RealSign(sinh2b));
+}
+
+TComplex ComplexSinh(TComplex z) {
+  const TComplex n = MakeComplex(-z.re, -z.im);
+  const TComplex p = ComplexExp(n);
+  const TComplex q = ComplexExp(z);
+  const TComplex d = ComplexSub(q, p);
+  return Stored(RealPart(d) * 0.5L, ImagPart(d) * 0.5L);
+}
+
+TComplex ComplexCosh(TComplex z) {
+  const TComplex n = MakeComplex(-z.re, -z.im);
+  const TComplex p = ComplexExp(n);
+  const TComplex q = ComplexExp(z);
+  const TComplex d = ComplexAdd(q, p);
+  return Stored(RealPart(d) * 0.5L, ImagPart(d) * 0.5L);
+}
+
+// The hyperbolic cosine is computed before the sine; the division then sees
+// a zero cosine, from an exponential out of range, as "Division by zero".
+TComplex ComplexTanh(TComplex z) {
+  const TComplex p = ComplexCosh(z);
+  const TComplex q = ComplexSinh(z);
+  return ComplexDiv(q, p);
+}
+
+// arcsin z = -i ln(i z + sqrt(1 - z^2))
+TComplex ComplexArcSin(TComplex z) {
+  const TComplex q = ComplexMul(z, z);
+  const TComplex r = ComplexSub(One(), q);
+  const TComplex s = ComplexSqrt(r);
+  const TComplex t = ComplexMul(I(), z);
+  const TComplex u = ComplexAdd(t, s);
+  const TComplex l = ComplexLn(u);
+  return ComplexMul(MinusI(), l);
+}
+
+// arccos z = -i ln(z + i sqrt(1 - z^2))
+TComplex ComplexArcCos(TComplex z) {
+  const TComplex q = ComplexMul(z, z);
+  const TComplex r = ComplexSub(One(), q);
+  const TComplex s = ComplexSqrt(r);
+  const TComplex t = ComplexMul(I(), s);
+  const TComplex u = ComplexAdd(z, t);
+  const TComplex l = ComplexLn(u);
+  return ComplexMul(MinusI(), l);
+}
+
+// arctan z = (i/2) ln((i + z) / (i - z)). At z = i the division fails first
+// and the logarithm of its zero result leaves "Overflow (Ln)".
+TComplex ComplexArcTan(TComplex z) {
+  const TComplex q = ComplexSub(I(), z);
+  const TComplex r = ComplexAdd(I(), z);
+  const TComplex d = ComplexDiv(r, q);
+  const TComplex l = ComplexLn(d);
+  return ComplexMul(HalfI(), l);
+}
+
+// arsinh z = ln(z + sqrt(z^2 + 1))
+TComplex ComplexArcSinh(TComplex z) {
+  const TComplex q = ComplexMul(z, z);
+  const TComplex r = ComplexAdd(q, One());
+  const TComplex s = ComplexSqrt(r);
+  const TComplex u = ComplexAdd(z, s);
+  return ComplexLn(u);
+}
+
+// arcosh z = ln(z + sqrt(z^2 - 1))
+TComplex ComplexArcCosh(TComplex z) {
+  const TComplex q = ComplexMul(z, z);
+  const TComplex r = ComplexAdd(q, MinusOne());
+  const TComplex s = ComplexSqrt(r);
+  const TComplex u = ComplexAdd(z, s);
+  return ComplexLn(u);
+}
+
+// artanh z = 1/2 ln((1 + z) / (1 - z)). At z = 1 as at z = i for the
+// arctangent: "Division by zero", then "Overflow (Ln)".
+TComplex ComplexArcTanh(TComplex z) {
+  const TComplex q = ComplexSub(One(), z);
+  const TComplex r = ComplexAdd(One(), z);
+  const TComplex d = ComplexDiv(r, q);
+  const TComplex l = ComplexLn(d);
+  return ComplexMul(Half(), l);
+}
+
+}  // namespace veltrix

@@ -1,1 +1,298 @@
 #include "MathApplication.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <algorithm>
+#include <limits>
+
+#include "GifImage.h"
+#include "UpDown.h"
+
+namespace veltrix {
+
+namespace {
+
+constexpr int kClientWidth = 453;
+constexpr int kClientHeight = 359;
+constexpr int kWindowFontHeight = 11;
+constexpr int kExpressionMaxLength = 250;
+constexpr int kGridRowCount = 6;
+constexpr int kGridColWidth = 200;
+constexpr int kGridRowHeight = 16;
+constexpr int kGridLineWidth = 1;
+constexpr int kMinDecimals = 0;
+constexpr int kMaxDecimals = 9;
+constexpr int kStartDecimals = 3;
+
+QFont DesignFont(int pixelHeight) {
+  QFont font;
+  // The design's face is rare on Linux; the desktop's sans-serif stands in
+  // at the same character height.
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Sans Serif")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelHeight);
+  return font;
+}
+
+// The controls whose text the design fixes to black, whatever the desktop's
+// colours, at their own character height.
+void SetBlackFont(QWidget* widget, int pixelHeight) {
+  widget->setFont(DesignFont(pixelHeight));
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::Text, Qt::black);
+  widget->setPalette(palette);
+}
+
+template <class W>
+W* Place(W* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name, int left, int top, int width,
+                  int height) {
+  auto* panel = Place(new QFrame(parent), name, left, top, width, height);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel->setLineWidth(1);
+  return panel;
+}
+
+// blackHeight 0 keeps the window's font.
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top,
+                  int width, int height, int blackHeight = 0) {
+  auto* label = new QLabel(QString::fromLatin1(text), parent);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  if (blackHeight > 0) SetBlackFont(label, blackHeight);
+  // A label grows to its text, so the stand-in face, often wider than the
+  // design's, never cuts a word off.
+  width = std::max(width, label->sizeHint().width());
+  return Place(label, name, left, top, width, height);
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
+                    int width, int height) {
+  auto* edit = Place(new QLineEdit(QString::fromLatin1(text), parent), name, left, top,
+                     width, height);
+  // A field sets no limit of its own unless the design gives one.
+  edit->setMaxLength(std::numeric_limits<int>::max());
+  return edit;
+}
+
+}  // namespace
+
+QString PictureFileBeside(const QString& executableFolder) {
+  return QDir::cleanPath(QDir(executableFolder).filePath(QStringLiteral(VELTRIX_PICTURE_FROM_BIN)));
+}
+
+QString DefaultPictureFile() {
+  const QString beside = PictureFileBeside(QCoreApplication::applicationDirPath());
+  if (QFileInfo::exists(beside)) return beside;
+  return QStringLiteral(VELTRIX_PICTURE_INSTALLED);
+}
+
+TForm1::TForm1(const QString& pictureFile, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromLatin1(kFormCaption));
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(DesignFont(kWindowFontHeight));
+
+  auto* bevel = Place(new QFrame(this), "Bevel1", 6, 232, 441, 121);
+  bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  bevel->setLineWidth(1);
+
+  GIFImage1 = Place(new TGIFImage(this), "GIFImage1", 32, 240, 121, 81);
+  GIFImage1->SetFileName(pictureFile);
+
+  CreatePanel1();
+  CreatePanel2();
+  CreatePanel3();
+  CreateStringGrid1();
+  SetTabOrder();
+  Edit1->setFocus();
+
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(UpDown1, &TUpDown::Click, this, &TForm1::UpDown1Click);
+  // Connected after the design text "1" is in place: the count stays 0 until
+  // the first command or the first edit.
+  connect(Edit6, &QLineEdit::textChanged, this, &TForm1::Edit6Change);
+}
+
+void TForm1::CreatePanel1() {
+  QFrame* panel = MakePanel(this, "Panel1", 8, 8, 439, 41);
+  MakeLabel(panel, "Label8", "Complex or Real expression", 16, 8, 130, 13);
+  // A child of the window lying over the panel, as designed.
+  Edit1 = MakeEdit(this, "Edit1", "", 184, 13, 233, 24);
+  Edit1->setMaxLength(kExpressionMaxLength);
+  SetBlackFont(Edit1, 13);
+}
+
+void TForm1::CreatePanel2() {
+  QFrame* panel = MakePanel(this, "Panel2", 8, 53, 439, 105);
+  MakeLabel(panel, "Label1", "Valid variables:", 16, 9, 93, 16, 13);
+  MakeLabel(panel, "Label9", "First var", 88, 33, 37, 13, 11);
+  MakeLabel(panel, "Label10", "Second var", 88, 57, 55, 13, 11);
+  MakeLabel(panel, "Label11", "Third var", 88, 81, 42, 13, 11);
+  MakeLabel(panel, "Label12", "Times to evaluate", 310, 9, 107, 16, 13);
+  MakeLabel(panel, "Label3", "Values", 32, 32, 32, 13);
+  Edit2 = MakeEdit(panel, "Edit2", "0", 176, 28, 121, 21);
+  SetBlackFont(Edit2, 11);
+  Edit3 = MakeEdit(panel, "Edit3", "0", 176, 52, 121, 21);
+  Edit4 = MakeEdit(panel, "Edit4", "0", 176, 76, 121, 21);
+  SetBlackFont(Edit4, 11);
+  Edit6 = MakeEdit(panel, "Edit6", "1", 328, 28, 65, 21);
+  Edit7 = MakeEdit(panel, "Edit7", "x", 176, 4, 121, 21);
+  CheckBox1 = Place(new QCheckBox(QStringLiteral("Measure Time"), panel), "CheckBox1", 328,
+                    64, 97, 17);
+}
+
+void TForm1::CreatePanel3() {
+  QFrame* panel = MakePanel(this, "Panel3", 6, 163, 441, 65);
+  MakeLabel(panel, "Label2", "Answer :", 184, 12, 41, 13);
+  MakeLabel(panel, "Label4", "Decimals :", 368, 8, 49, 13);
+
+  auto* group = Place(new QGroupBox(QStringLiteral("Evaluation"), panel), "RadioGroup1", 8,
+                      8, 81, 49);
+  // One column of items below the caption, in the order of TNumberMode.
+  RadioReal = new QRadioButton(QStringLiteral("Real"), group);
+  RadioReal->setGeometry(8, 14, 70, 16);
+  RadioComplex = new QRadioButton(QStringLiteral("Complex"), group);
+  RadioComplex->setGeometry(8, 30, 70, 16);
+  RadioReal->setChecked(true);
+
+  Button1 = Place(new QPushButton(QStringLiteral("&Evaluate"), panel), "Button1", 104, 16,
+                  65, 41);
+  Button1->setDefault(true);
+  Edit5 = MakeEdit(panel, "Edit5", "0", 192, 28, 169, 21);
+
+  UpDown1 = Place(new TUpDown(panel), "UpDown1", 400, 32, 16, 24);
+  UpDown1->SetRange(kMinDecimals, kMaxDecimals);
+  UpDown1->SetPosition(kStartDecimals);
+}
+
+void TForm1::CreateStringGrid1() {
+  StringGrid1 = Place(new QTableWidget(kGridRowCount, 1, this), "StringGrid1", 224, 240,
+                      193, 105);
+  SetBlackFont(StringGrid1, 8);
+  StringGrid1->horizontalHeader()->hide();
+  StringGrid1->verticalHeader()->hide();
+  StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+  // A message longer than the grid is cut at its right edge, not elided.
+  StringGrid1->setTextElideMode(Qt::ElideNone);
+  StringGrid1->setWordWrap(false);
+  // Tab leaves the grid instead of moving from cell to cell.
+  StringGrid1->setTabKeyNavigation(false);
+  StringGrid1->setShowGrid(true);
+  // A section holds its cell and the grid line after it.
+  for (QHeaderView* header : {StringGrid1->horizontalHeader(), StringGrid1->verticalHeader()}) {
+    header->setMinimumSectionSize(1);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+  }
+  StringGrid1->horizontalHeader()->setDefaultSectionSize(kGridColWidth + kGridLineWidth);
+  StringGrid1->verticalHeader()->setDefaultSectionSize(kGridRowHeight + kGridLineWidth);
+  for (int row = 0; row < kGridRowCount; ++row) {
+    auto* cell = new QTableWidgetItem;
+    cell->setFlags(Qt::ItemIsEnabled);
+    // Row 0 is the fixed title row, drawn like a header.
+    if (row == 0) cell->setBackground(palette().button());
+    StringGrid1->setItem(row, 0, cell);
+  }
+}
+
+void TForm1::SetTabOrder() {
+  // Panels take no focus, so the design's order of panels and their
+  // children flattens into one chain; the radio group is its two items.
+  QWidget* const order[] = {Edit1,     Edit7,   Edit2,     Edit3,        Edit4,
+                            Edit6,     CheckBox1, Button1, RadioReal,    RadioComplex,
+                            Edit5,     UpDown1, StringGrid1};
+  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::Button1Click() { Command_.Evaluate(*this); }
+
+void TForm1::UpDown1Click() { Command_.Evaluate(*this); }
+
+void TForm1::Edit6Change() { Command_.Edit6Change(*this); }
+
+QLineEdit* TForm1::Field(TField field) const {
+  switch (field) {
+    case TField::fdExpression: return Edit1;
+    case TField::fdValue1: return Edit2;
+    case TField::fdValue2: return Edit3;
+    case TField::fdValue3: return Edit4;
+    case TField::fdAnswer: return Edit5;
+    case TField::fdRepeatCount: return Edit6;
+    case TField::fdLetters: return Edit7;
+  }
+  return Edit1;
+}
+
+std::string TForm1::FieldText(TField field) const {
+  return Field(field)->text().toStdString();
+}
+
+void TForm1::SetFieldText(TField field, const std::string& text) {
+  Field(field)->setText(QString::fromStdString(text));
+}
+
+TNumberMode TForm1::Mode() const {
+  return RadioReal->isChecked() ? TNumberMode::nmReal : TNumberMode::nmComplex;
+}
+
+bool TForm1::MeasureTime() const { return CheckBox1->isChecked(); }
+
+int TForm1::Decimals() const { return UpDown1->Position(); }
+
+void TForm1::SetGridRow(int row, const std::string& text) {
+  if (QTableWidgetItem* cell = StringGrid1->item(row, 0))
+    cell->setText(QString::fromStdString(text));
+}
+
+void TForm1::ShowMessage(const std::string& text, const std::string& caption) {
+  QMessageBox box(this);
+  box.setWindowTitle(QString::fromStdString(caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromStdString(text));
+  box.setIcon(QMessageBox::NoIcon);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+void TForm1::ShowErrorBox(const std::string& text) {
+  QMessageBox box(this);
+  box.setWindowTitle(QString::fromLatin1(kProgramName));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromStdString(text));
+  box.setIcon(QMessageBox::Critical);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    Button1->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace veltrix

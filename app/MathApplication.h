@@ -1,1 +1,91 @@
+// TForm1 is the calculator's main window, Form1: every control of the design
+// with its design name as object name, a fixed client area of 453 x 359 and
+// a close box only. It owns the Evaluate command and forwards its three
+// events to it (Button1Click, UpDown1Click, Edit6Change); the command keeps
+// the repeat count and the stored results, the window none of its own.
 #pragma once
+
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "EvaluateCommand.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+
+namespace veltrix {
+
+class TGIFImage;
+class TUpDown;
+
+// "Veltrix", two blanks and the project's contact address.
+inline constexpr const char* kFormCaption = "Veltrix  veltrix@example.org";
+// The caption of the standard error box.
+inline constexpr const char* kProgramName = "Veltrix";
+
+// The picture as laid out below the folder of an executable, share/veltrix/
+// beside bin/; the build tree mirrors that layout.
+QString PictureFileBeside(const QString& executableFolder);
+// The picture of the running program: beside its executable when there is one
+// there, otherwise at the absolute path of the configured installation.
+QString DefaultPictureFile();
+
+class TForm1 : public QWidget, public TCalculatorWindow {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(const QString& pictureFile = DefaultPictureFile(),
+                  QWidget* parent = nullptr);
+
+  const TEvaluateCommand& Command() const { return Command_; }
+
+  std::string FieldText(TField field) const override;
+  void SetFieldText(TField field, const std::string& text) override;
+  TNumberMode Mode() const override;
+  bool MeasureTime() const override;
+  int Decimals() const override;
+  void SetGridRow(int row, const std::string& text) override;
+  void ShowMessage(const std::string& text, const std::string& caption) override;
+  void ShowErrorBox(const std::string& text) override;
+
+ protected:
+  // Enter anywhere in the window presses the default button. Esc is left
+  // alone: unlike a dialog, this window does not close on it.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void CreatePanel1();
+  void CreatePanel2();
+  void CreatePanel3();
+  void CreateStringGrid1();
+  void SetTabOrder();
+
+  void Button1Click();
+  void UpDown1Click();
+  void Edit6Change();
+
+  QLineEdit* Field(TField field) const;
+
+  TEvaluateCommand Command_;
+
+  TGIFImage* GIFImage1 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QLineEdit* Edit3 = nullptr;
+  QLineEdit* Edit4 = nullptr;
+  QLineEdit* Edit5 = nullptr;
+  QLineEdit* Edit6 = nullptr;
+  QLineEdit* Edit7 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QRadioButton* RadioReal = nullptr;
+  QRadioButton* RadioComplex = nullptr;
+  QPushButton* Button1 = nullptr;
+  TUpDown* UpDown1 = nullptr;
+  QTableWidget* StringGrid1 = nullptr;
+};
+
+}  // namespace veltrix

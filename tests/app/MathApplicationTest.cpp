@@ -1,1 +1,482 @@
+// The main window driven through its running widgets on the offscreen
+// platform: the design's controls, the keyboard, the spinner, the repeat
+// count, the grid and the picture. Message boxes are recorded, not shown.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMovie>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "EvalError.h"
+#include "Format.h"
+#include "GifImage.h"
+#include "MathApplication.h"
+#include "UpDown.h"
+
+// Readable failure messages for Qt's strings.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace veltrix {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "window_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
+}
+
+struct TBox {
+  std::string text;
+  std::string caption;
+  bool error;
+};
+
+// The window with its message boxes recorded instead of shown.
+class TRecordingForm : public TForm1 {
+ public:
+  using TForm1::TForm1;
+  std::vector<TBox> Boxes;
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    Boxes.push_back({text, caption, false});
+  }
+  void ShowErrorBox(const std::string& text) override { Boxes.push_back({text, "", true}); }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    form = std::make_unique<TRecordingForm>(QStringLiteral(VELTRIX_TEST_PICTURE));
+  }
+
+  template <class W = QWidget>
+  W* Control(const char* name) const {
+    auto* widget = form->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QLineEdit* Edit(const char* name) const { return Control<QLineEdit>(name); }
+  QString GridRow(int row) const {
+    return Control<QTableWidget>("StringGrid1")->item(row, 0)->text();
+  }
+  TUpDown* Spinner() const { return Control<TUpDown>("UpDown1"); }
+  QString Answer() const { return Edit("Edit5")->text(); }
+  static QString Real(double x, int decimals) {
+    return QString::fromStdString(FormatReal(x, decimals));
+  }
+  void ShowActive() {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+
+  std::unique_ptr<TRecordingForm> form;
+};
+
+TEST_F(WindowTest, StartsWithTheDesignValues) {
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Veltrix  veltrix@example.org"));
+  EXPECT_EQ(form->size(), QSize(453, 359));
+  EXPECT_EQ(form->minimumSize(), form->maximumSize());
+  const Qt::WindowFlags flags = form->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+  EXPECT_EQ(Edit("Edit1")->text(), QString());
+  EXPECT_EQ(Edit("Edit7")->text(), QStringLiteral("x"));
+  for (const char* value : {"Edit2", "Edit3", "Edit4"}) EXPECT_EQ(Edit(value)->text(), "0");
+  EXPECT_EQ(Edit("Edit6")->text(), QStringLiteral("1"));
+  EXPECT_EQ(Answer(), QStringLiteral("0"));
+  EXPECT_EQ(form->Mode(), TNumberMode::nmReal);
+  EXPECT_EQ(form->Decimals(), 3);
+  EXPECT_FALSE(form->MeasureTime());
+  EXPECT_EQ(Control<QPushButton>("Button1")->text(), QStringLiteral("&Evaluate"));
+  EXPECT_TRUE(Control<QPushButton>("Button1")->isDefault());
+  auto* grid = Control<QTableWidget>("StringGrid1");
+  ASSERT_EQ(grid->rowCount(), 6);
+  ASSERT_EQ(grid->columnCount(), 1);
+  for (int row = 0; row < 6; ++row) EXPECT_EQ(GridRow(row), QString()) << row;
+  // The count is read at the first command or the first edit, not before.
+  EXPECT_EQ(form->Command().RepeatCount(), 0);
+  EXPECT_TRUE(form->Boxes.empty());
+}
+
+struct TPlacement {
+  const char* name;
+  const char* parent;
+  QRect geometry;
+};
+
+class Placement : public WindowTest, public ::testing::WithParamInterface<TPlacement> {};
+
+TEST_P(Placement, LiesWhereTheDesignPutsIt) {
+  const TPlacement& p = GetParam();
+  QWidget* control = Control(p.name);
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->parentWidget()->objectName(), QString::fromLatin1(p.parent));
+  if (qobject_cast<QLabel*>(control) != nullptr) {
+    // A label keeps its corner and height and may grow to its text.
+    EXPECT_EQ(control->pos(), p.geometry.topLeft());
+    EXPECT_EQ(control->height(), p.geometry.height());
+    EXPECT_GE(control->width(), p.geometry.width());
+  } else {
+    EXPECT_EQ(control->geometry(), p.geometry);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Design, Placement,
+    ::testing::Values(TPlacement{"Bevel1", "Form1", {6, 232, 441, 121}},
+                      TPlacement{"GIFImage1", "Form1", {32, 240, 121, 81}},
+                      TPlacement{"Panel1", "Form1", {8, 8, 439, 41}},
+                      TPlacement{"Label8", "Panel1", {16, 8, 130, 13}},
+                      TPlacement{"Edit1", "Form1", {184, 13, 233, 24}},
+                      TPlacement{"Panel2", "Form1", {8, 53, 439, 105}},
+                      TPlacement{"Label1", "Panel2", {16, 9, 93, 16}},
+                      TPlacement{"Label12", "Panel2", {310, 9, 107, 16}},
+                      TPlacement{"Edit2", "Panel2", {176, 28, 121, 21}},
+                      TPlacement{"Edit4", "Panel2", {176, 76, 121, 21}},
+                      TPlacement{"Edit6", "Panel2", {328, 28, 65, 21}},
+                      TPlacement{"Edit7", "Panel2", {176, 4, 121, 21}},
+                      TPlacement{"CheckBox1", "Panel2", {328, 64, 97, 17}},
+                      TPlacement{"Panel3", "Form1", {6, 163, 441, 65}},
+                      TPlacement{"RadioGroup1", "Panel3", {8, 8, 81, 49}},
+                      TPlacement{"Button1", "Panel3", {104, 16, 65, 41}},
+                      TPlacement{"Edit5", "Panel3", {192, 28, 169, 21}},
+                      TPlacement{"UpDown1", "Panel3", {400, 32, 16, 24}},
+                      TPlacement{"StringGrid1", "Form1", {224, 240, 193, 105}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, AsksForTheDesignFontsAtTheirHeights) {
+  const struct {
+    const char* name;
+    int pixels;
+    bool black;
+  } fonts[] = {{"Form1", 11, false},   {"Label8", 11, false}, {"Edit1", 13, true},
+               {"Label1", 13, true},   {"Label12", 13, true}, {"Label9", 11, true},
+               {"Edit2", 11, true},    {"Edit3", 11, false},  {"StringGrid1", 8, true}};
+  for (const auto& f : fonts) {
+    QWidget* control = f.name == std::string("Form1") ? form.get() : Control(f.name);
+    const QFont font = control->font();
+    EXPECT_EQ(font.families().value(0), QStringLiteral("MS Sans Serif")) << f.name;
+    EXPECT_EQ(font.pixelSize(), f.pixels) << f.name;
+    if (f.black) {
+      EXPECT_EQ(control->palette().color(QPalette::Text), QColor(Qt::black)) << f.name;
+    }
+  }
+}
+
+TEST_F(WindowTest, GridHasOneWideColumnAndNoScrollBars) {
+  auto* grid = Control<QTableWidget>("StringGrid1");
+  // 200 pixels of cell and 1 of grid line, wider than the grid itself.
+  EXPECT_EQ(grid->columnWidth(0), 201);
+  EXPECT_GT(grid->columnWidth(0), grid->width());
+  for (int row = 0; row < 6; ++row) EXPECT_EQ(grid->rowHeight(row), 17) << row;
+  EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(grid->textElideMode(), Qt::ElideNone);
+}
+
+TEST_F(WindowTest, TabVisitsTheControlsInTheDesignOrder) {
+  ShowActive();
+  const QStringList expected = {"Edit1", "Edit7",   "Edit2",       "Edit3",   "Edit4",
+                                "Edit6", "CheckBox1", "Button1",   "Real",    "Edit5",
+                                "UpDown1", "StringGrid1", "Edit1"};
+  QStringList visited;
+  for (int i = 0; i < expected.size(); ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    auto* radio = qobject_cast<QRadioButton*>(focus);
+    visited << (radio != nullptr ? radio->text() : focus->objectName());
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited.join(' '), expected.join(' '));
+}
+
+TEST_F(WindowTest, EnterInAnyFieldRunsTheCommand) {
+  ShowActive();
+  for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7",
+                           "CheckBox1", "Button1", "UpDown1", "StringGrid1"}) {
+    form->SetFieldText(TField::fdExpression, "1+2");
+    form->SetFieldText(TField::fdAnswer, "none");
+    QWidget* control = Control(name);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Return);
+    EXPECT_EQ(Answer(), Real(3, 3)) << name;
+  }
+  // The keypad's Enter serves as well.
+  form->SetFieldText(TField::fdAnswer, "none");
+  QTest::keyClick(Edit("Edit2"), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(Answer(), Real(3, 3));
+  EXPECT_TRUE(form->Boxes.empty());
+}
+
+TEST_F(WindowTest, AltEAndAClickRunTheCommand) {
+  ShowActive();
+  form->SetFieldText(TField::fdExpression, "2*3");
+  Edit("Edit2")->setFocus();
+  QTest::keyClick(Edit("Edit2"), Qt::Key_E, Qt::AltModifier);
+  // An access key presses the button visibly, so the click comes a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Answer() == Real(6, 3); }, 2000)) << Answer().toStdString();
+  // Alt+E is the button's, not a letter typed into the field.
+  EXPECT_EQ(Edit("Edit2")->text(), QStringLiteral("0"));
+
+  form->SetFieldText(TField::fdExpression, "7");
+  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  EXPECT_EQ(Answer(), Real(7, 3));
+}
+
+TEST_F(WindowTest, EscapeDoesNotCloseTheWindow) {
+  ShowActive();
+  QTest::keyClick(Edit("Edit1"), Qt::Key_Escape);
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(WindowTest, SpinnerRunsTheCommandOnlyWhenItsPositionChanges) {
+  TUpDown* spinner = Spinner();
+  form->SetFieldText(TField::fdExpression, "1/8");
+  for (int i = 0; i < 6; ++i) QTest::mouseClick(spinner->UpButton(), Qt::LeftButton);
+  EXPECT_EQ(spinner->Position(), 9);
+  EXPECT_EQ(Answer(), Real(0.125, 9));
+
+  // Past the top nothing runs: the new expression is not evaluated.
+  form->SetFieldText(TField::fdExpression, "5");
+  QTest::mouseClick(spinner->UpButton(), Qt::LeftButton);
+  EXPECT_EQ(spinner->Position(), 9);
+  EXPECT_EQ(Answer(), Real(0.125, 9));
+
+  QTest::mouseClick(spinner->DownButton(), Qt::LeftButton);
+  EXPECT_EQ(Answer(), Real(5, 8));
+  for (int i = 0; i < 8; ++i) QTest::mouseClick(spinner->DownButton(), Qt::LeftButton);
+  EXPECT_EQ(spinner->Position(), 0);
+  EXPECT_EQ(Answer(), Real(5, 0));
+
+  form->SetFieldText(TField::fdExpression, "6");
+  QTest::mouseClick(spinner->DownButton(), Qt::LeftButton);
+  EXPECT_EQ(spinner->Position(), 0);
+  EXPECT_EQ(Answer(), Real(5, 0));
+}
+
+TEST(UpDownTest, StepsByOneWithinItsRangeWithoutWrapping) {
+  App();
+  const struct {
+    int start;
+    int key;
+    int position;
+    int clicks;
+  } cases[] = {{3, Qt::Key_Up, 4, 1}, {3, Qt::Key_Down, 2, 1}, {9, Qt::Key_Up, 9, 0},
+               {0, Qt::Key_Down, 0, 0}, {8, Qt::Key_Up, 9, 1},  {1, Qt::Key_Down, 0, 1}};
+  for (const auto& c : cases) {
+    TUpDown spinner;
+    spinner.SetRange(0, 9);
+    spinner.SetPosition(c.start);
+    int clicks = 0;
+    QObject::connect(&spinner, &TUpDown::Click, [&] { ++clicks; });
+    QTest::keyClick(&spinner, static_cast<Qt::Key>(c.key));
+    EXPECT_EQ(spinner.Position(), c.position) << c.start;
+    EXPECT_EQ(clicks, c.clicks) << c.start;
+  }
+  TUpDown spinner;
+  spinner.SetRange(0, 9);
+  spinner.SetPosition(12);
+  EXPECT_EQ(spinner.Position(), 9);
+}
+
+struct TCountCase {
+  const char* text;
+  const char* shown;
+  int count;
+};
+
+class RepeatCount : public WindowTest, public ::testing::WithParamInterface<TCountCase> {};
+
+TEST_P(RepeatCount, IsReReadOnEveryChange) {
+  const TCountCase& c = GetParam();
+  Edit("Edit6")->setText(QStringLiteral("5"));
+  Edit("Edit6")->setText(QString::fromLatin1(c.text));
+  EXPECT_EQ(Edit("Edit6")->text(), QString::fromLatin1(c.shown));
+  EXPECT_EQ(form->Command().RepeatCount(), c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RepeatCount,
+                         ::testing::Values(TCountCase{"$A", "$A", 10},
+                                           TCountCase{" 7", " 7", 7},
+                                           TCountCase{"7 ", "1", 1},
+                                           TCountCase{"-", "1", 1},
+                                           TCountCase{"", "1", 1},
+                                           TCountCase{"x", "1", 1},
+                                           TCountCase{"-12", "-12", -12}));
+
+TEST_F(WindowTest, TypingANonIntegerIntoTheCountResetsIt) {
+  QLineEdit* count = Edit("Edit6");
+  count->selectAll();
+  QTest::keyClicks(count, "2");
+  EXPECT_EQ(form->Command().RepeatCount(), 2);
+  QTest::keyClicks(count, "a");
+  EXPECT_EQ(count->text(), QStringLiteral("1"));
+  EXPECT_EQ(form->Command().RepeatCount(), 1);
+  count->end(false);
+  QTest::keyClick(count, Qt::Key_Backspace);
+  EXPECT_EQ(count->text(), QStringLiteral("1"));
+}
+
+TEST_F(WindowTest, OnlyTheExpressionFieldHasALengthLimit) {
+  const QString longText(40000, QLatin1Char('1'));
+  for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7"}) {
+    QLineEdit* edit = Edit(name);
+    edit->setText(longText);
+    EXPECT_EQ(edit->text().size(), name == std::string("Edit1") ? 250 : 40000) << name;
+  }
+  QLineEdit* expression = Edit("Edit1");
+  expression->clear();
+  QTest::keyClicks(expression, QString(260, QLatin1Char('2')));
+  EXPECT_EQ(expression->text().size(), 250);
+}
+
+TEST_F(WindowTest, GridListsParseErrorsAndLeavesTheAnswer) {
+  form->SetFieldText(TField::fdExpression, "(1 2");
+  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  EXPECT_EQ(GridRow(0), QStringLiteral("Parsing errors"));
+  EXPECT_EQ(GridRow(1), QStringLiteral("Expected : )"));
+  EXPECT_EQ(GridRow(2), QStringLiteral("Expected : end"));
+  EXPECT_EQ(GridRow(3), QString());
+  EXPECT_EQ(Answer(), QStringLiteral("0"));
+
+  // The radio group's second item switches the titles to Complex mode's.
+  Control<QGroupBox>("RadioGroup1")->findChildren<QRadioButton*>().at(1)->click();
+  EXPECT_EQ(form->Mode(), TNumberMode::nmComplex);
+  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  EXPECT_EQ(GridRow(0), QStringLiteral("Parsing Errors"));
+}
+
+TEST_F(WindowTest, GridShowsTheLastEvaluationError) {
+  form->SetFieldText(TField::fdExpression, "(1 2");
+  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  form->SetFieldText(TField::fdExpression, "1/0");
+  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  EXPECT_EQ(GridRow(0), QStringLiteral("Evaluation errors"));
+  EXPECT_EQ(GridRow(1).toStdString(),
+            std::string("Error :  ") + EvalErrorMessages[ecDivisionByZero]);
+  EXPECT_EQ(GridRow(2), QString());
+  EXPECT_EQ(Answer(), Real(0, 3));
+}
+
+TEST_F(WindowTest, ValueFieldFaultsGoToTheWindowsMessageBox) {
+  form->SetFieldText(TField::fdValue2, "x");
+  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ASSERT_EQ(form->Boxes.size(), 1u);
+  EXPECT_EQ(form->Boxes[0].text, "Bad variable 2");
+  EXPECT_EQ(form->Boxes[0].caption, "ERROR");
+  EXPECT_EQ(Edit("Edit3")->text(), QStringLiteral("Error"));
+}
+
+TEST(PictureTest, PlaysTheFileInALoopOrStaysEmptyAndSilent) {
+  App();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString garbage = folder.filePath(QStringLiteral("garbage.gif"));
+  {
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("GIF89a this is no picture");
+  }
+  const struct {
+    QString file;
+    bool empty;
+  } cases[] = {{QStringLiteral(VELTRIX_TEST_PICTURE), false},
+               {folder.filePath(QStringLiteral("missing.gif")), true},
+               {garbage, true},
+               {QString(), true}};
+  for (const auto& c : cases) {
+    TRecordingForm form(c.file);
+    form.show();
+    QApplication::processEvents();
+    auto* picture = form.findChild<TGIFImage*>(QStringLiteral("GIFImage1"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->IsEmpty(), c.empty) << c.file.toStdString();
+    EXPECT_TRUE(form.Boxes.empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    if (!c.empty) {
+      EXPECT_GT(picture->Movie()->frameCount(), 1);
+      EXPECT_EQ(picture->Movie()->state(), QMovie::Running);
+      // Drawn at its own size: not scaled to the control.
+      EXPECT_EQ(picture->Movie()->scaledSize(), QSize());
+    }
+  }
+}
+
+TEST(PictureTest, IsFoundBesideTheExecutableInTheBuildTree) {
+  App();
+  const QString picture = PictureFileBeside(QStringLiteral(VELTRIX_TEST_BIN_DIR));
+  EXPECT_EQ(picture, QDir::cleanPath(QStringLiteral(VELTRIX_TEST_PICTURE)));
+  EXPECT_TRUE(QFile::exists(picture));
+}
+
+// Waits in the box's own event loop until a message box is up, checks it and
+// presses its OK button, as a person would.
+void AnswerNextBox(std::function<void(QMessageBox*)> check) {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, check] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    poll->stop();
+    poll->deleteLater();
+    check(box);
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll->start();
+}
+
+TEST(MessageBoxTest, AreModalWithTheTextTheCaptionAndOneOkButton) {
+  App();
+  TForm1 form(QString{});
+  form.show();
+  const struct {
+    bool error;
+    QMessageBox::Icon icon;
+    const char* caption;
+  } cases[] = {{false, QMessageBox::NoIcon, "Evaluation Time"},
+               {true, QMessageBox::Critical, "Veltrix"}};
+  for (const auto& c : cases) {
+    bool answered = false;
+    AnswerNextBox([&](QMessageBox* box) {
+      answered = true;
+      EXPECT_EQ(box->windowTitle(), QString::fromLatin1(c.caption));
+      EXPECT_EQ(box->text(), QStringLiteral("12 msec"));
+      EXPECT_EQ(box->icon(), c.icon);
+      EXPECT_TRUE(box->isModal());
+      EXPECT_EQ(box->buttons().size(), 1);
+    });
+    if (c.error)
+      form.ShowErrorBox("12 msec");
+    else
+      form.ShowMessage("12 msec", "Evaluation Time");
+    EXPECT_TRUE(answered);
+  }
+}
+
+}  // namespace
+}  // namespace veltrix

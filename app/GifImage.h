@@ -1,0 +1,39 @@
+// TGIFImage shows an animated GIF picture read from a file: playing in a loop,
+// drawn once at its own size from the control's top-left corner and cut at
+// the control's edges (no centring, stretching or tiling). A file that is
+// missing or cannot be read as a GIF leaves the control empty and silent, so
+// the background shows through.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QMovie;
+
+namespace veltrix {
+
+class TGIFImage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TGIFImage(QWidget* parent = nullptr);
+
+  // Reads the picture and starts it playing; an unreadable file empties the
+  // control.
+  void SetFileName(const QString& fileName);
+  QString FileName() const { return FileName_; }
+  bool IsEmpty() const { return Movie_ == nullptr; }
+  // The running animation, or null when the control is empty.
+  QMovie* Movie() const { return Movie_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Clear();
+
+  QString FileName_;
+  QMovie* Movie_ = nullptr;
+};
+
+}  // namespace veltrix

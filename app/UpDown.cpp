@@ -1,0 +1,70 @@
+#include "UpDown.h"
+
+#include <QKeyEvent>
+#include <QToolButton>
+#include <algorithm>
+
+namespace veltrix {
+
+namespace {
+
+QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow) {
+  auto* button = new QToolButton(parent);
+  button->setArrowType(arrow);
+  // Held down, an arrow goes on stepping, as a spinner's arrows do.
+  button->setAutoRepeat(true);
+  // The spinner takes the focus as a whole, not arrow by arrow.
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+}  // namespace
+
+TUpDown::TUpDown(QWidget* parent)
+    : QWidget(parent),
+      Up_(MakeArrow(this, Qt::UpArrow)),
+      Down_(MakeArrow(this, Qt::DownArrow)) {
+  setFocusPolicy(Qt::TabFocus);
+  connect(Up_, &QToolButton::clicked, this, [this] { Step(+1); });
+  connect(Down_, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void TUpDown::SetRange(int min, int max) {
+  Min_ = min;
+  Max_ = std::max(min, max);
+  SetPosition(Position_);
+}
+
+void TUpDown::SetPosition(int position) {
+  Position_ = std::clamp(position, Min_, Max_);
+}
+
+void TUpDown::Step(int delta) {
+  const int next = std::clamp(Position_ + delta, Min_, Max_);
+  if (next == Position_) return;
+  Position_ = next;
+  emit Click();
+}
+
+void TUpDown::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+      Step(+1);
+      break;
+    case Qt::Key_Down:
+      Step(-1);
+      break;
+    default:
+      // Enter and the rest go on to the window.
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void TUpDown::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int upper = height() / 2;
+  Up_->setGeometry(0, 0, width(), upper);
+  Down_->setGeometry(0, upper, width(), height() - upper);
+}
+
+}  // namespace veltrix

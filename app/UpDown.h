@@ -1,0 +1,46 @@
+// TUpDown is the decimals spinner: two stacked arrow buttons and a position
+// between Min and Max, moved by one per click. It keeps only its position and
+// raises Click only when a click changed it: no wrap-around, and a click past
+// either end does nothing. It has no companion field showing the position.
+#pragma once
+
+#include <QWidget>
+
+class QToolButton;
+
+namespace veltrix {
+
+class TUpDown : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TUpDown(QWidget* parent = nullptr);
+
+  int Min() const { return Min_; }
+  int Max() const { return Max_; }
+  int Position() const { return Position_; }
+  void SetRange(int min, int max);
+  // Clamped into the range; a position set from code raises no Click.
+  void SetPosition(int position);
+
+  QToolButton* UpButton() const { return Up_; }
+  QToolButton* DownButton() const { return Down_; }
+
+ signals:
+  void Click();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Step(int delta);
+
+  QToolButton* Up_;
+  QToolButton* Down_;
+  int Min_ = 0;
+  int Max_ = 100;
+  int Position_ = 0;
+};
+
+}  // namespace veltrix

@@ -1,1 +1,217 @@
 #include "RealFunctions.h"
+
+#include <cmath>
+
+#include "EvalError.h"
+#include "FpFaults.h"
+
+namespace veltrix {
+
+namespace {
+
+constexpr TExtended Two40 = 1099511627776.0L;  // 2^40: the accumulator's significand
+
+// The guarded-fault rule: raise the code, yield 0, let evaluation go on.
+double Fault(std::uint8_t code) {
+  RaiseEvalError(code);
+  return 0;
+}
+
+// The accumulator conversion. Returns false when v cannot be held (its
+// magnitude, rounded, is 2^127 or more, or v is not a number); acc is then
+// untouched. Zero, and every magnitude below 2^-128, is held as +0: the
+// format's zero has no sign of its own.
+bool ToAccumulator(TExtended v, TExtended& acc) {
+  // Infinities and not-a-numbers end here, before frexp could make a NaN of them.
+  if (!(std::fabs(v) < 0x1p127L)) return false;
+  if (v == 0) {
+    acc = 0;
+    return true;
+  }
+  int exponent = 0;
+  const TExtended scaled = std::frexp(std::fabs(v), &exponent) * Two40;  // in [2^39, 2^40)
+  TExtended top = std::trunc(scaled);                                // the top 40 bits
+  // The 41st bit alone decides: ties go away from zero.
+  if (scaled - top >= 0.5L) top += 1;
+  if (top == Two40) {  // the carry ran out of the top
+    top = Two40 / 2;
+    ++exponent;
+  }
+  // The value is now top * 2^(exponent - 40), its magnitude in [2^(exponent-1), 2^exponent).
+  if (exponent > 127) return false;
+  if (exponent <= -128) {
+    acc = 0;
+    return true;
+  }
+  const TExtended magnitude = std::ldexp(top, exponent - 40);
+  acc = v < 0 ? -magnitude : magnitude;
+  return true;
+}
+
+// A product that the accumulator cannot hold is a trapped overflow; the
+// command ends on it, so the rest of the power is not computed.
+double AccumulatorOverflow() {
+  RaiseFpFault(TFpFault::fpOverflow);
+  return 0;
+}
+
+// b to the integer power n (n from -9 to 9, not 0), every partial product
+// rounded into the accumulator: even b^1 carries only 40 bits.
+double IntegerPower(double b, int n) {
+  TExtended acc = 0;
+  if (!ToAccumulator(b, acc)) return AccumulatorOverflow();
+  const int count = n < 0 ? -n : n;
+  for (int k = 1; k < count; ++k)
+    if (!ToAccumulator(acc * b, acc)) return AccumulatorOverflow();
+  // An accumulator that fell to zero makes 1/acc a division by zero, left to the flags.
+  return static_cast<double>(n > 0 ? acc : 1.0L / acc);
+}
+
+// x / sqrt(1 - x^2), whose arctangent is the inverse sine for |x| < 1.
+TExtended SineQuotient(TExtended x) { return x / std::sqrt(1.0L - x * x); }
+
+}  // namespace
+
+TExtended Round48(TExtended v) {
+  TExtended acc = 0;
+  if (!ToAccumulator(v, acc)) {
+    RaiseFpFault(TFpFault::fpOverflow);
+    return 0;
+  }
+  return acc;
+}
+
+double RealDiv(double x, double y) {
+  if (std::fabs(TExtended{y}) <= Tolerance) return Fault(y == 0 ? ecDivisionByZero : ecTooSmallDenominator);
+  // Beyond the double range the quotient overflows on return, left to the flags.
+  return static_cast<double>(TExtended{x} / y);
+}
+
+// b^e. 0^e is 1 or 0 without a fault; an exponent within Tolerance of an
+// integer below 10 in magnitude takes the accumulator path, so a negative base
+// works there; any other power goes through e * ln b and RealExp.
+double RealPower(double b, double e) {
+  const TExtended exponent = e;
+  if (b == 0) return std::fabs(exponent) < Tolerance ? 1 : 0;
+  // The magnitude is tested first so that an infinite exponent makes no NaN here.
+  if (std::fabs(exponent) < 10 && std::fabs(exponent - std::trunc(exponent)) < Tolerance) {
+    const int n = static_cast<int>(std::trunc(exponent));
+    if (n == 0) return 1;
+    return IntegerPower(b, n);
+  }
+  if (b < 0) return Fault(ecNegativePower);
+  // The exponent of e is rounded to double before RealExp sees it.
+  return RealExp(static_cast<double>(exponent * std::log(TExtended{b})));
+}
+
+// Both sides of the range raise "Too big number", so every result lies
+// between about 1e-10 and 1e10.
+double RealExp(double x) {
+  const TExtended v = x;
+  if (v <= -ExpLimit || v >= ExpLimit) return Fault(ecTooBigNumber);
+  return static_cast<double>(std::exp(v));
+}
+
+double RealLn(double x) {
+  const TExtended v = x;
+  if (v <= Tolerance) return Fault(v == 0 ? ecInfiniteResult : ecOverflowLn);
+  return static_cast<double>(std::log(v));
+}
+
+// The factor's twelve digits show: log(1000) comes out about 5.2e-12 above 3.
+double RealLog10(double x) {
+  const TExtended v = x;
+  if (v <= Tolerance) return Fault(v == 0 ? ecInfiniteResult : ecOverflowLn);
+  return static_cast<double>(std::log(v) * Log10Factor);
+}
+
+// The number is tested before the base: logx of -8 to base -2 is "Infinite Result".
+double RealLogX(double x, double b) {
+  const TExtended number = x;
+  const TExtended base = b;
+  if (number <= Tolerance) return Fault(ecInfiniteResult);
+  if (base <= Tolerance) return Fault(ecInvalidBaseNotPositive);
+  if (std::fabs(base - 1) <= Tolerance) return Fault(ecInvalidBaseOne);
+  return static_cast<double>(std::log(number) / std::log(base));
+}
+
+double RealSqrt(double x) {
+  if (x < 0) return Fault(ecNegativeArgument);
+  return static_cast<double>(std::sqrt(TExtended{x}));
+}
+
+// Arguments just beyond ArcLimit but within Tolerance of +-1 count as +-1.
+double RealArcSin(double x) {
+  const TExtended v = x;
+  if (std::fabs(v) < ArcLimit) return static_cast<double>(std::atan(SineQuotient(v)));
+  if (std::fabs(1 - std::fabs(v)) < Tolerance) return static_cast<double>(RealSign(x) * HalfPi);
+  return Fault(ecArgumentBiggerThan1);
+}
+
+double RealArcCos(double x) {
+  const TExtended v = x;
+  if (std::fabs(v) < ArcLimit) return static_cast<double>(HalfPi - std::atan(SineQuotient(v)));
+  if (std::fabs(1 - std::fabs(v)) < Tolerance) return static_cast<double>(RealStep(-x) * Pi);  // pi near -1
+  return Fault(ecArgumentBiggerThan1);
+}
+
+// The hyperbolic functions combine guarded exponentials, each already a double:
+// beyond ExpLimit they raise "Too big number" and see zeros.
+double RealSinh(double x) {
+  const TExtended plus = RealExp(x);
+  const TExtended minus = RealExp(-x);
+  return static_cast<double>((plus - minus) * 0.5L);
+}
+
+double RealCosh(double x) {
+  const TExtended plus = RealExp(x);
+  const TExtended minus = RealExp(-x);
+  return static_cast<double>((plus + minus) * 0.5L);
+}
+
+// Beyond ExpLimit all three exponentials are 0 and the quotient is 0/0: an
+// invalid operation, left to the flags.
+double RealTanh(double x) {
+  const TExtended numerator = -2.0L * RealExp(-x);
+  const TExtended plus = RealExp(x);
+  const TExtended minus = RealExp(-x);
+  return static_cast<double>(1.0L + numerator / (plus + minus));
+}
+
+// From about -4.3e9 down, x + sqrt(x^2 + 1) cancels to 0 and the logarithm
+// divides by zero; that fault is left to the flags.
+double RealArcSinh(double x) {
+  const TExtended v = x;
+  return static_cast<double>(std::log(v + std::sqrt(v * v + 1)));
+}
+
+double RealArcCosh(double x) {
+  if (x < 1) return Fault(ecArgumentSmallerThan1);
+  const TExtended v = x;
+  return static_cast<double>(std::log(v + std::sqrt(v * v - 1)));
+}
+
+// Unguarded: at +-1 the logarithm divides by zero, beyond it is invalid.
+double RealArcTanh(double x) {
+  const TExtended v = x;
+  return static_cast<double>(0.5L * std::log((1 + v) / (1 - v)));
+}
+
+// On equal arguments both return the second.
+double RealMin(double a, double b) { return a < b ? a : b; }
+double RealMax(double a, double b) { return a > b ? a : b; }
+
+double RealStep(double x) { return x > 0 ? 1 : 0; }
+double RealRamp(double x) { return x > 0 ? x : 0; }
+double RealSign(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
+
+// The quadrant comes from the tests alone; a y of -0 counts as y >= 0.
+double RealAngle(double x, double y) {
+  const TExtended abscissa = x;
+  if (std::fabs(abscissa) < Tolerance) return static_cast<double>(RealSign(y) * Pi * 0.5L);
+  const TExtended angle = std::atan(y / abscissa);
+  if (abscissa >= 0) return static_cast<double>(angle);
+  return static_cast<double>(y >= 0 ? angle + Pi : angle - Pi);
+}
+
+}  // namespace veltrix

@@ -1,1 +1,399 @@
+#include "EvaluateCommand.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "EvalError.h"
+
+namespace veltrix {
+namespace {
+
+const char* FieldName(TField field) {
+  switch (field) {
+    case TField::fdExpression: return "Edit1";
+    case TField::fdValue1: return "Edit2";
+    case TField::fdValue2: return "Edit3";
+    case TField::fdValue3: return "Edit4";
+    case TField::fdAnswer: return "Edit5";
+    case TField::fdRepeatCount: return "Edit6";
+    case TField::fdLetters: return "Edit7";
+  }
+  return "?";
+}
+
+// A window with the design's start values that records every call the
+// command makes, in order. The five rows cleared at the start of a command
+// are kept apart, so that the log shows what the command reported.
+class TFakeWindow : public TCalculatorWindow {
+ public:
+  std::map<TField, std::string> Fields = {
+      {TField::fdExpression, ""}, {TField::fdValue1, "0"}, {TField::fdValue2, "0"},
+      {TField::fdValue3, "0"},    {TField::fdAnswer, "0"}, {TField::fdRepeatCount, "1"},
+      {TField::fdLetters, "x"}};
+  TNumberMode ModeValue = TNumberMode::nmReal;
+  bool MeasureTimeValue = false;
+  int DecimalsValue = 3;
+
+  std::array<std::string, 6> Grid;
+  std::vector<std::string> Log;
+  int RowsCleared = 0;
+
+  std::string FieldText(TField field) const override { return Fields.at(field); }
+  void SetFieldText(TField field, const std::string& text) override {
+    Fields[field] = text;
+    Log.push_back(std::string(FieldName(field)) + " = " + text);
+  }
+  TNumberMode Mode() const override { return ModeValue; }
+  bool MeasureTime() const override { return MeasureTimeValue; }
+  int Decimals() const override { return DecimalsValue; }
+  void SetGridRow(int row, const std::string& text) override {
+    ASSERT_GE(row, 0);
+    ASSERT_LE(row, 5);
+    Grid[row] = text;
+    if (row > 0 && text.empty() && Log.empty()) {
+      ++RowsCleared;
+      return;
+    }
+    Log.push_back("row " + std::to_string(row) + " = " + text);
+  }
+  // The elapsed time varies; its form does not.
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    static const std::regex msec("[0-9]+ msec");
+    const bool isTime = caption == "Evaluation Time" && std::regex_match(text, msec);
+    Log.push_back("box " + caption + ": " + (isTime ? "N msec" : text));
+  }
+  void ShowErrorBox(const std::string& text) override { Log.push_back("error box: " + text); }
+
+  void Clear() {
+    Log.clear();
+    RowsCleared = 0;
+  }
+};
+
+struct CommandCase {
+  const char* expression;
+  std::vector<std::string> log;
+  // Optional field settings; an empty letters or count text means the design value.
+  const char* letters = "";
+  std::array<const char*, 3> values = {};  // nullptr: the design value
+  const char* count = "";
+};
+
+void Prepare(TFakeWindow& window, const CommandCase& c) {
+  window.Fields[TField::fdExpression] = c.expression;
+  if (*c.letters) window.Fields[TField::fdLetters] = c.letters;
+  const TField valueFields[] = {TField::fdValue1, TField::fdValue2, TField::fdValue3};
+  for (int i = 0; i < 3; ++i)
+    if (c.values[i] != nullptr) window.Fields[valueFields[i]] = c.values[i];
+  if (*c.count) window.Fields[TField::fdRepeatCount] = c.count;
+}
+
+// Each case is one command of a fresh program (stored results 0).
+class CommandLog : public ::testing::TestWithParam<std::pair<TNumberMode, CommandCase>> {};
+
+TEST_P(CommandLog, ReportsInTheWindowsOrder) {
+  const auto& [mode, c] = GetParam();
+  TFakeWindow window;
+  window.ModeValue = mode;
+  Prepare(window, c);
+  TEvaluateCommand command;
+  command.Evaluate(window);
+  EXPECT_EQ(window.RowsCleared, 5);
+  EXPECT_EQ(window.Log, c.log) << "expression: " << c.expression;
+}
+
+std::vector<std::pair<TNumberMode, CommandCase>> InMode(TNumberMode mode,
+                                                        std::vector<CommandCase> cases) {
+  std::vector<std::pair<TNumberMode, CommandCase>> result;
+  for (auto& c : cases) result.emplace_back(mode, std::move(c));
+  return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Real, CommandLog,
+    ::testing::ValuesIn(InMode(
+        TNumberMode::nmReal,
+        {
+            {"1+2", {"row 0 = Evaluation errors", "Edit5 = 3.000"}},
+            {"x*y-z", {"row 0 = Evaluation errors", "Edit5 = 1.000"}, "xyz", {"2", "3", "5"}},
+            {"x", {"row 0 = Evaluation errors", "Edit5 = 2.500"}, "x", {"1/2+2"}},
+            // Value fields have no variables; a field that fails gives its variable 0.
+            {"x+y+z+1",
+             {"box ERROR: Bad variable 1", "Edit2 = Error", "box ERROR: Bad variable 2",
+              "Edit3 = Error", "box ERROR: Bad variable 3", "Edit4 = Error",
+              "row 0 = Evaluation errors", "Edit5 = 1.000"},
+             "xyz", {"x", "", "Error"}},
+            {"x+y+z", {"box ERROR: Bad variable 2", "Edit3 = Error", "row 0 = Evaluation errors",
+                       "Edit5 = 8.000"}, "xyz", {"1", "i", "7"}},
+            // The guarded fault of a value field is never reported.
+            {"x+5", {"row 0 = Evaluation errors", "Edit5 = 5.000"}, "x", {"1/0"}},
+            {"1/0", {"row 0 = Evaluation errors", "row 1 = Error :  Division by zero",
+                     "Edit5 = 0.000"}},
+            // Only the last message survives; real mode evaluates left to right.
+            {"ln(0) + 1/0", {"row 0 = Evaluation errors", "row 1 = Error :  Division by zero",
+                             "Edit5 = 0.000"}},
+            {"1/0", {"row 0 = Evaluation errors", "row 1 = Error :  Division by zero",
+                     "Edit5 = 0.000"}, "", {}, "3"},
+            {"1+2", {"row 0 = Evaluation errors", "Edit5 = 0.000"}, "", {}, "0"},
+            {"1/0", {"row 0 = Evaluation errors", "Edit5 = 0.000"}, "", {}, "-5"},
+            {"(1", {"row 0 = Parsing errors", "row 1 = Expected : )"}},
+            {"(1 2)",
+             {"row 0 = Parsing errors", "row 1 = Expected : )", "row 2 = Expected : end"}},
+            {"(((((",
+             {"row 0 = Parsing errors", "row 1 = Factor expected", "row 2 = Expected : )",
+              "row 3 = Expected : )", "row 4 = Expected : )",
+              "row 5 = Too many Parsing Errors"}},
+            {"", {"row 0 = Parsing errors", "row 1 = Factor expected"}},
+            {"i", {"row 0 = Parsing errors", "row 1 = Unknown variable",
+                   "row 2 = Factor expected"}},
+            // The value fields come first, also when the expression then fails.
+            {"2+", {"box ERROR: Bad variable 1", "Edit2 = Error", "row 0 = Parsing errors",
+                    "row 1 = Factor expected"}, "x", {"x"}},
+        })));
+
+INSTANTIATE_TEST_SUITE_P(
+    Complex, CommandLog,
+    ::testing::ValuesIn(InMode(
+        TNumberMode::nmComplex,
+        {
+            {"1+2*i", {"row 0 = Evaluation Errors", "Edit5 = 1.000 + 2.000 * i"}},
+            {"x*y", {"row 0 = Evaluation Errors", "Edit5 = -3.000 + 2.000 * i"}, "xy",
+             {"2+3*i", "i"}},
+            {"x+y", {"box ERROR: Bad variable 1", "Edit2 = Error", "row 0 = Evaluation Errors",
+                     "Edit5 = 0.000 + 1.000 * i"}, "xy", {"Error", "i"}},
+            {"1/0", {"row 0 = Evaluation Errors", "row 1 = Error :  Division by zero",
+                     "Edit5 = 0.000 + 0.000 * i"}},
+            // Complex mode evaluates the right operand first.
+            {"ln(0) + 1/0", {"row 0 = Evaluation Errors", "row 1 = Error :  Overflow (Ln)",
+                             "Edit5 = 0.000 + 0.000 * i"}},
+            {"1", {"row 0 = Evaluation Errors", "Edit5 = 0.000 + 0.000 * i"}, "", {}, "0"},
+            {"(1 2)",
+             {"row 0 = Parsing Errors", "row 1 = Expected : )", "row 2 = Expected : end"}},
+        })));
+
+// Runs commands one after another on one program.
+class CommandSequence : public ::testing::Test {
+ protected:
+  void Run(TNumberMode mode, const char* expression, const char* count = "1") {
+    window.ModeValue = mode;
+    window.Fields[TField::fdExpression] = expression;
+    window.Fields[TField::fdRepeatCount] = count;
+    window.Clear();
+    command.Evaluate(window);
+  }
+  std::string Answer() const { return window.Fields.at(TField::fdAnswer); }
+
+  TFakeWindow window;
+  TEvaluateCommand command;
+};
+
+TEST_F(CommandSequence, EachModeKeepsItsOwnStoredResult) {
+  Run(TNumberMode::nmReal, "2");
+  Run(TNumberMode::nmComplex, "3*i");
+  Run(TNumberMode::nmReal, "1/0", "0");
+  EXPECT_EQ(Answer(), "2.000");
+  Run(TNumberMode::nmComplex, "1/0", "0");
+  EXPECT_EQ(Answer(), "0.000 + 3.000 * i");
+  EXPECT_EQ(command.RealResult(), 2.0);
+  EXPECT_EQ(command.ComplexResult().re, 0.0);
+  EXPECT_EQ(command.ComplexResult().im, 3.0);
+}
+
+TEST_F(CommandSequence, ParseErrorsLeaveTheAnswerAndTheStoredResult) {
+  Run(TNumberMode::nmReal, "7");
+  Run(TNumberMode::nmReal, "1+");
+  EXPECT_EQ(window.Log, (std::vector<std::string>{"row 0 = Parsing errors",
+                                                  "row 1 = Factor expected"}));
+  Run(TNumberMode::nmReal, "1+", "0");
+  EXPECT_EQ(Answer(), "7.000");
+  EXPECT_EQ(command.RealResult(), 7.0);
+}
+
+TEST_F(CommandSequence, SyntaxMessagesFillTheGridFromRowOne) {
+  Run(TNumberMode::nmReal, "sin 1");
+  EXPECT_EQ(window.Grid, (std::array<std::string, 6>{"Parsing errors", "Expected : (",
+                                                     "Factor expected", "Expected : )", "",
+                                                     ""}));
+  // A later command clears the rows below the title before anything else.
+  Run(TNumberMode::nmReal, "1/0");
+  EXPECT_EQ(window.Grid, (std::array<std::string, 6>{"Evaluation errors",
+                                                     "Error :  Division by zero", "", "", "",
+                                                     ""}));
+  Run(TNumberMode::nmReal, "1");
+  EXPECT_EQ(window.Grid[1], "");
+}
+
+TEST_F(CommandSequence, TheTimeBoxComesBeforeTheGridAndTheAnswer) {
+  window.MeasureTimeValue = true;
+  for (const char* count : {"1000", "0"}) {
+    Run(TNumberMode::nmReal, "2^10", count);
+    EXPECT_EQ(window.Log, (std::vector<std::string>{"box Evaluation Time: N msec",
+                                                    "row 0 = Evaluation errors",
+                                                    "Edit5 = 1024.000"}))
+        << "count " << count;
+  }
+  // No evaluation, no time.
+  Run(TNumberMode::nmReal, "2^");
+  EXPECT_EQ(window.Log, (std::vector<std::string>{"row 0 = Parsing errors",
+                                                  "row 1 = Factor expected"}));
+}
+
+TEST_F(CommandSequence, DecimalsComeFromTheSpinner) {
+  window.DecimalsValue = 0;
+  Run(TNumberMode::nmReal, "2.5");
+  EXPECT_EQ(Answer(), "3");
+  window.DecimalsValue = 9;
+  Run(TNumberMode::nmReal, "1/3");
+  EXPECT_EQ(Answer(), "0.333333333");
+  window.DecimalsValue = 0;
+  Run(TNumberMode::nmComplex, "1.5+2.25*i");
+  EXPECT_EQ(Answer(), " 1.5E+0000 +  2.3E+0000 * i");
+}
+
+TEST_F(CommandSequence, AFailedValueFieldIsReportedAgainNextTime) {
+  window.Fields[TField::fdValue1] = "x";
+  Run(TNumberMode::nmReal, "1");
+  Run(TNumberMode::nmComplex, "1");
+  EXPECT_EQ(window.Log.front(), "box ERROR: Bad variable 1");
+  EXPECT_EQ(window.Fields[TField::fdValue1], "Error");
+}
+
+TEST_F(CommandSequence, TheRepeatCountIsReadAtTheStart) {
+  for (const auto& [text, count] : std::vector<std::pair<const char*, std::int32_t>>{
+           {"$A", 10}, {" 7", 7}, {"-3", -3}, {"0", 0}}) {
+    Run(TNumberMode::nmReal, "1", text);
+    EXPECT_EQ(command.RepeatCount(), count) << text;
+  }
+  // A count that is not an integer ends the command before the grid is touched.
+  window.Grid[1] = "left alone";
+  Run(TNumberMode::nmReal, "1", "7 ");
+  EXPECT_EQ(window.Log, (std::vector<std::string>{"error box: '7 ' is not a valid integer value"}));
+  EXPECT_EQ(window.Grid[1], "left alone");
+  EXPECT_EQ(command.RepeatCount(), 0);
+}
+
+TEST(Edit6ChangeTest, KeepsAnIntegerAndReplacesAnythingElseByOne) {
+  struct Case {
+    const char* text;
+    std::int32_t count;
+    const char* fieldAfter;
+  };
+  for (const Case& c : {Case{"5", 5, "5"}, Case{"$A", 10, "$A"}, Case{" 7", 7, " 7"},
+                        Case{"7 ", 1, "1"}, Case{"-", 1, "1"}, Case{"", 1, "1"},
+                        Case{"a", 1, "1"}, Case{"-0", 0, "-0"}}) {
+    TFakeWindow window;
+    window.Fields[TField::fdRepeatCount] = c.text;
+    TEvaluateCommand command;
+    command.Edit6Change(window);
+    EXPECT_EQ(command.RepeatCount(), c.count) << c.text;
+    EXPECT_EQ(window.Fields[TField::fdRepeatCount], c.fieldAfter) << c.text;
+  }
+}
+
+// Faults that no guard catches end the command at once with the standard
+// error box; what was done before stays, and nothing after happens.
+struct FaultCase {
+  TNumberMode mode;
+  const char* expression;
+  std::array<const char*, 3> values;
+  std::vector<std::string> log;
+};
+
+class UnguardedFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(UnguardedFault, EndsTheCommandAndKeepsWhatWasDone) {
+  const FaultCase& c = GetParam();
+  TFakeWindow window;
+  window.Fields[TField::fdLetters] = "xyz";
+  TEvaluateCommand command;
+
+  // A first command leaves a title, an answer and a stored result.
+  window.ModeValue = c.mode;
+  window.Fields[TField::fdExpression] = "4";
+  command.Evaluate(window);
+  const std::string answer = window.Fields[TField::fdAnswer];
+  window.Fields[TField::fdExpression] = "(1 2)";
+  command.Evaluate(window);
+
+  window.Fields[TField::fdValue1] = c.values[0];
+  window.Fields[TField::fdValue2] = c.values[1];
+  window.Fields[TField::fdValue3] = c.values[2];
+  window.Fields[TField::fdExpression] = c.expression;
+  for (const char* count : {"1", "3"}) {
+    window.Fields[TField::fdRepeatCount] = count;
+    window.Clear();
+    command.Evaluate(window);
+    EXPECT_EQ(window.Log, c.log) << c.expression << ", count " << count;
+    EXPECT_EQ(window.Grid, (std::array<std::string, 6>{c.mode == TNumberMode::nmReal
+                                                           ? "Parsing errors"
+                                                           : "Parsing Errors",
+                                                       "", "", "", "", ""}));
+    EXPECT_EQ(window.Fields[TField::fdAnswer], answer);
+  }
+  // The stored result is the one from before the fault.
+  window.Fields[TField::fdValue1] = "0";
+  window.Fields[TField::fdValue2] = "0";
+  window.Fields[TField::fdValue3] = "0";
+  window.Fields[TField::fdExpression] = "1";
+  window.Fields[TField::fdRepeatCount] = "0";
+  command.Evaluate(window);
+  EXPECT_EQ(window.Fields[TField::fdAnswer], answer);
+  EXPECT_EQ(command.RealResult(), c.mode == TNumberMode::nmReal ? 4.0 : 0.0);
+  EXPECT_EQ(command.ComplexResult().re, c.mode == TNumberMode::nmComplex ? 4.0 : 0.0);
+}
+
+const std::vector<std::string> kOverflow = {"error box: Floating point overflow"};
+const std::vector<std::string> kInvalid = {"error box: Invalid floating point operation"};
+const std::vector<std::string> kDivision = {"error box: Floating point division by zero"};
+
+std::vector<FaultCase> FaultCases() {
+  std::vector<FaultCase> cases;
+  for (TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
+    const std::vector<FaultCase> inMode = {
+        // The expression's faults, during the parse and during the repetitions.
+        {mode, "1e999", {"0", "0", "0"}, kOverflow},
+        {mode, "1e999 +", {"0", "0", "0"}, kOverflow},  // not listed
+        {mode, "x*1e308*10", {"1", "0", "0"}, kOverflow},
+        {mode, "round(x)", {"1e10", "0", "0"}, kInvalid},
+        {mode, "simpson(x, 0, 1, 0, x)", {"0", "0", "0"}, kDivision},
+        // A value field's faults end the command there; an earlier failed
+        // field already reads "Error", a later one is never looked at.
+        {mode, "x", {"1e999", "x", "0"}, kOverflow},
+        {mode, "x", {"x", "1e308*10", "x"},
+         {"box ERROR: Bad variable 1", "Edit2 = Error", kOverflow[0]}},
+        {mode, "x", {"0", "0", "trunc(-1e10)"}, kInvalid},
+        {mode, "x", {"0", "simpson(x, 0, 1, 0, x)", "0"}, kDivision},
+    };
+    cases.insert(cases.end(), inMode.begin(), inMode.end());
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, UnguardedFault, ::testing::ValuesIn(FaultCases()));
+
+TEST(UnguardedFaultTest, TheFirstFaultOfTheEvaluationIsNamed) {
+  // An overflow and an invalid operation in one evaluation: the box names the
+  // one that came first, whatever flags the rest of the evaluation left. Real
+  // mode evaluates the left operand of "+" first, complex mode the right one.
+  for (TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
+    TFakeWindow window;
+    window.ModeValue = mode;
+    window.Fields[TField::fdExpression] = "1e308*10 + round(1e10)";
+    TEvaluateCommand command;
+    command.Evaluate(window);
+    EXPECT_EQ(window.Log, mode == TNumberMode::nmReal ? kOverflow : kInvalid);
+    window.Clear();
+    window.Fields[TField::fdExpression] = "round(1e10) + 1e308*10";
+    command.Evaluate(window);
+    EXPECT_EQ(window.Log, mode == TNumberMode::nmReal ? kInvalid : kOverflow);
+  }
+}
+
+}  // namespace
+}  // namespace veltrix

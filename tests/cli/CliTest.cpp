@@ -1,1 +1,233 @@
+// End-to-end cases: the built veltrix-cli run as a process, with its output
+// streams and exit status checked against what a script may rely on.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Version.h"
+
+namespace {
+
+struct TRun {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status; -1 when the process did not exit normally
+};
+
+std::string TempFile(const std::string& content) {
+  char name[] = "/tmp/veltrix-cli-test-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return "";
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = write(fd, content.data() + written, content.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return name;
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+  const std::string inName = TempFile(input), outName = TempFile(""), errName = TempFile("");
+  TRun run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(inName.c_str(), O_RDONLY);
+    const int out = open(outName.c_str(), O_WRONLY | O_TRUNC);
+    const int err = open(errName.c_str(), O_WRONLY | O_TRUNC);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    std::string program = VELTRIX_CLI_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    run.status = WEXITSTATUS(status);
+  run.out = ReadFile(outName);
+  run.err = ReadFile(errName);
+  for (const std::string& name : {inName, outName, errName}) std::remove(name.c_str());
+  return run;
+}
+
+struct CliCase {
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+class CliOutput : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CliOutput, PrintsTheAnswerAndReportsAsTheWindowWould) {
+  const CliCase& c = GetParam();
+  const TRun run = RunCli(c.args);
+  std::string shown;
+  for (const std::string& arg : c.args) shown += " [" + arg + "]";
+  EXPECT_EQ(run.status, c.status) << shown;
+  EXPECT_EQ(run.out, c.out) << shown;
+  EXPECT_EQ(run.err, c.err) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CliOutput,
+    ::testing::Values(
+        CliCase{{"1+2"}, "3.000\n", "", 0},
+        CliCase{{"-d", "0", "2.5"}, "3\n", "", 0},
+        CliCase{{"-d2", "1/3"}, "0.33\n", "", 0},
+        CliCase{{"--decimals=9", "1/3"}, "0.333333333\n", "", 0},
+        CliCase{{"-l", "xy", "-1", "2", "-2", "3", "x^y"}, "8.000\n", "", 0},
+        CliCase{{"--letters=xyz", "--first", "2", "--second=3", "--third", "4", "x*y+z"},
+                "10.000\n", "", 0},
+        CliCase{{"-1", "-2.5", "x"}, "-2.500\n", "", 0},
+        CliCase{{"--", "-2"}, "-2.000\n", "", 0},
+        CliCase{{"2^10", "-n", "$A"}, "1024.000\n", "", 0},
+        CliCase{{"-n", "0", "5"}, "0.000\n", "", 0},
+        CliCase{{"-n", "-3", "5"}, "0.000\n", "", 0},
+        CliCase{{"1e40"}, " 1.0E+0040\n", "", 0}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Complex, CliOutput,
+    ::testing::Values(
+        CliCase{{"-c", "1+2*i"}, "1.000 + 2.000 * i\n", "", 0},
+        CliCase{{"--complex", "-d", "2", "1.5-2.25*i"}, "1.50-2.25 * i\n", "", 0},
+        CliCase{{"-c", "-1", "2+3*i", "-2", "i", "-l", "xy", "x*y"},
+                "-3.000 + 2.000 * i\n", "", 0},
+        CliCase{{"-c", "-n", "0", "1"}, "0.000 + 0.000 * i\n", "", 0},
+        CliCase{{"-c", "-1", "i", "x"}, "0.000 + 1.000 * i\n", "", 0},
+        CliCase{{"-1", "i", "x"}, "0.000\n", "ERROR: Bad variable 1\n", 1},
+        CliCase{{"-c", "ln(0) + 1/0"}, "0.000 + 0.000 * i\n",
+                "Evaluation Errors\nError :  Overflow (Ln)\n", 1},
+        CliCase{{"-c", "(1 2)"}, "", "Parsing Errors\nExpected : )\nExpected : end\n", 3},
+        CliCase{{"-c", "1e308*10*i"}, "", "Floating point overflow\n", 4}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, CliOutput,
+    ::testing::Values(
+        CliCase{{"-1", "x", "-3", "", "x+1"}, "1.000\n",
+                "ERROR: Bad variable 1\nERROR: Bad variable 3\n", 1},
+        CliCase{{"-1", "1/0", "x+1"}, "1.000\n", "", 0},
+        CliCase{{"ln(0) + 1/0"}, "0.000\n", "Evaluation errors\nError :  Division by zero\n", 1},
+        CliCase{{"(1 2)"}, "", "Parsing errors\nExpected : )\nExpected : end\n", 3},
+        CliCase{{"((((("}, "",
+                "Parsing errors\nFactor expected\nExpected : )\nExpected : )\nExpected : )\n"
+                "Too many Parsing Errors\n",
+                3},
+        CliCase{{"-1", "x", "2+"}, "", "ERROR: Bad variable 1\nParsing errors\nFactor expected\n",
+                3},
+        CliCase{{"1e308*10"}, "", "Floating point overflow\n", 4},
+        CliCase{{"round(1e10)"}, "", "Invalid floating point operation\n", 4},
+        CliCase{{"simpson(x, 0, 1, 0, x)"}, "", "Floating point division by zero\n", 4},
+        CliCase{{"-1", "x", "-2", "1e999", "x"}, "",
+                "ERROR: Bad variable 1\nFloating point overflow\n", 4},
+        CliCase{{"1e999 +"}, "", "Floating point overflow\n", 4}));
+
+const std::string kTryHelp = "Try 'veltrix-cli --help' for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    UsageErrors, CliOutput,
+    ::testing::Values(
+        CliCase{{}, "", "veltrix-cli: missing EXPRESSION\n" + kTryHelp, 2},
+        CliCase{{"-t"}, "", "veltrix-cli: missing EXPRESSION\n" + kTryHelp, 2},
+        CliCase{{"-x", "1"}, "", "veltrix-cli: unknown option '-x'\n" + kTryHelp, 2},
+        CliCase{{"--exact", "1"}, "", "veltrix-cli: unknown option '--exact'\n" + kTryHelp, 2},
+        CliCase{{"-2"}, "", "veltrix-cli: option '-2' needs a value\n" + kTryHelp, 2},
+        CliCase{{"--time=1", "1"}, "",
+                "veltrix-cli: option '--time' takes no value\n" + kTryHelp, 2},
+        CliCase{{"-d", "10", "1"}, "",
+                "veltrix-cli: decimals must be 0 to 9, not '10'\n" + kTryHelp, 2},
+        CliCase{{"-d", "-1", "1"}, "",
+                "veltrix-cli: decimals must be 0 to 9, not '-1'\n" + kTryHelp, 2},
+        CliCase{{"-n", "abc", "1"}, "",
+                "veltrix-cli: 'abc' is not a valid integer value\n" + kTryHelp, 2},
+        CliCase{{"-n", "7 ", "1"}, "",
+                "veltrix-cli: '7 ' is not a valid integer value\n" + kTryHelp, 2},
+        CliCase{{"1", "+", "2"}, "",
+                "veltrix-cli: more than one EXPRESSION: '+' (quote an expression that holds "
+                "blanks)\n" + kTryHelp,
+                2}));
+
+TEST(CliTest, MeasureTimeReportsWholeMillisecondsBeforeTheGrid) {
+  const TRun run = RunCli({"-tn", "1000", "1/0"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "0.000\n");
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("Evaluation Time: [0-9]+ msec\nEvaluation errors\n"
+                          "Error :  Division by zero\n")))
+      << run.err;
+}
+
+TEST(CliTest, HelpAndVersion) {
+  const TRun version = RunCli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "veltrix-cli " VELTRIX_VERSION "\n");
+
+  for (const char* option : {"-h", "--help"}) {
+    const TRun help = RunCli({option});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* text : {"Usage: veltrix-cli [OPTIONS] [--] EXPRESSION", "--complex",
+                             "--letters", "--first", "--second", "--third", "--times",
+                             "--decimals", "--time", "--version", "Exit status", "Examples"})
+      EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(CliTest, ADashReadsTheExpressionFromStandardInput) {
+  struct Case {
+    std::string input;
+    std::string out;
+    int status;
+  };
+  std::string sum = "1";
+  for (int i = 0; i < 20000; ++i) sum += "+1";
+  for (const Case& c : {Case{"2*3\n", "6.000\n", 0}, Case{"2*3", "6.000\n", 0},
+                        Case{sum + "\n", "20001.000\n", 0},
+                        // Only one trailing newline goes; the next is an unknown symbol.
+                        Case{"2*3\n\n", "", 3}, Case{"", "", 3}}) {
+    const TRun run = RunCli({"-"}, c.input);
+    EXPECT_EQ(run.status, c.status) << c.input.substr(0, 20);
+    EXPECT_EQ(run.out, c.out) << c.input.substr(0, 20);
+  }
+}
+
+TEST(CliTest, ArbitraryBytesNeverCrashIt) {
+  const std::string deep(5000, '(');
+  const std::vector<std::vector<std::string>> cases = {
+      {"\xff\xfe\x01"}, {"-l", "\xc3\xa9\x80", "x"}, {"-1", "\x80\x81", "x"},
+      {"-n", "\xff", "1"}, {"-d", "\xff", "1"}, {"--\xff", "1"}, {"-\xff", "1"},
+      {std::string("1+2\x7f")}, {deep + "1"}, {"sin(" + deep}};
+  for (const auto& args : cases) {
+    const TRun run = RunCli(args);
+    EXPECT_GE(run.status, 0) << args.front().substr(0, 20);
+    EXPECT_LE(run.status, 4) << args.front().substr(0, 20);
+    EXPECT_EQ(run.err.find("nan"), std::string::npos);
+    EXPECT_EQ(run.out.find("inf"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,1 +1,202 @@
+#include "ComplexArith.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+
+#include "EvalError.h"
+#include "FpFaults.h"
+
+namespace veltrix {
+
+// Lets a failing case print its operands.
+void PrintTo(const TComplex& z, std::ostream* os) { *os << "(" << z.re << ", " << z.im << ")"; }
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+const double kAbove1e10 = std::nextafter(1e10, 2e10);
+const double kBelow1e10 = std::nextafter(1e-10, 0.0);  // inside the tolerance
+
+// EvalError is global: every case starts from a clear channel and clear
+// floating-point flags, so a guard that let a real fault through shows.
+class ComplexArithTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EvalError = {};
+    ClearFpFaults();
+  }
+
+  static void ExpectNoFpFault(TComplex z) {
+    KeepValue(z);
+    EXPECT_EQ(RaisedFpFault(), TFpFault::fpNone);
+  }
+};
+
+struct DivCase {
+  TComplex a, b;
+  TComplex want;
+  const char* message;  // nullptr: no fault
+};
+
+class ComplexDivTest : public ComplexArithTest,
+                       public ::testing::WithParamInterface<DivCase> {};
+
+TEST_P(ComplexDivTest, TestsTheBoundsInOrderAndDividesOtherwise) {
+  const DivCase& c = GetParam();
+  const TComplex q = ComplexDiv(c.a, c.b);
+  ExpectNoFpFault(q);
+  EXPECT_DOUBLE_EQ(q.re, c.want.re);
+  EXPECT_DOUBLE_EQ(q.im, c.want.im);
+  if (c.message) {
+    EXPECT_TRUE(EvalError.Flag);
+    EXPECT_STREQ(EvalError.Message, c.message);
+  } else {
+    EXPECT_FALSE(EvalError.Flag) << EvalError.Message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComplexDivTest,
+    ::testing::Values(
+        DivCase{{1, 2}, {3, 4}, {0.44, 0.08}, nullptr},
+        DivCase{{3, 4}, {3, 4}, {1, 0}, nullptr},
+        DivCase{{1, 0}, {0, 0}, {0, 0}, "Division by zero"},
+        DivCase{{1, 0}, {-0.0, -0.0}, {0, 0}, "Division by zero"},
+        DivCase{{1, 0}, {1e-11, 0}, {0, 0}, "Too small denominator"},
+        DivCase{{1, 0}, {1e-11, -1e-11}, {0, 0}, "Too small denominator"},
+        // The double nearest 1e-10 lies just above Tolerance, the next one below inside it.
+        DivCase{{1, 0}, {0, 1e-10}, {0, -1e10}, nullptr},
+        DivCase{{1, 0}, {-1e-10, 0}, {-1e10, 0}, nullptr},
+        DivCase{{1, 0}, {kBelow1e10, 0}, {0, 0}, "Too small denominator"},
+        DivCase{{1, 0}, {0, -kBelow1e10}, {0, 0}, "Too small denominator"},
+        // A part of exactly 1e10 passes, the next double up does not.
+        DivCase{{1e10, 0}, {1, 0}, {1e10, 0}, nullptr},
+        DivCase{{0, -1e10}, {1, 0}, {0, -1e10}, nullptr},
+        DivCase{{1, 0}, {1e10, 0}, {1e-10, 0}, nullptr},
+        DivCase{{1e10, 1e10}, {0, 1e-10}, {1e20, -1e20}, nullptr},
+        DivCase{{kAbove1e10, 0}, {1, 0}, {0, 0}, "Too big Numerator"},
+        DivCase{{0, -kAbove1e10}, {1, 0}, {0, 0}, "Too big Numerator"},
+        DivCase{{1, 0}, {0, kAbove1e10}, {0, 0}, "Too big Denominator"},
+        DivCase{{1, 0}, {-2e10, 0}, {0, 0}, "Too big Denominator"},
+        // The numerator is tested first, then the denominator's size, then zero.
+        DivCase{{2e10, 0}, {0, 0}, {0, 0}, "Too big Numerator"},
+        DivCase{{2e10, 0}, {3e10, 0}, {0, 0}, "Too big Numerator"},
+        DivCase{{0, 0}, {3e10, 0}, {0, 0}, "Too big Denominator"}));
+
+TEST_F(ComplexArithTest, DivisionFaultReplacesAnEarlierMessage) {
+  RaiseEvalError(ecNegativeArgument);
+  ComplexDiv({1, 0}, {0, 0});
+  EXPECT_STREQ(EvalError.Message, "Division by zero");
+  ComplexDiv({1, 2}, {3, 4});  // a sound division leaves the channel alone
+  EXPECT_TRUE(EvalError.Flag);
+  EXPECT_STREQ(EvalError.Message, "Division by zero");
+}
+
+struct MinMaxCase {
+  TComplex a, b;
+  TComplex min, max;
+};
+
+class ComplexMinMaxTest : public ComplexArithTest,
+                          public ::testing::WithParamInterface<MinMaxCase> {};
+
+TEST_P(ComplexMinMaxTest, ComparesModuliAndKeepsTheFirstOnATie) {
+  const MinMaxCase& c = GetParam();
+  const TComplex lo = ComplexMin(c.a, c.b);
+  const TComplex hi = ComplexMax(c.a, c.b);
+  EXPECT_EQ(lo.re, c.min.re);
+  EXPECT_EQ(lo.im, c.min.im);
+  EXPECT_EQ(hi.re, c.max.re);
+  EXPECT_EQ(hi.im, c.max.im);
+  EXPECT_FALSE(EvalError.Flag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComplexMinMaxTest,
+    ::testing::Values(
+        MinMaxCase{{1, 0}, {0, 1}, {1, 0}, {1, 0}},
+        MinMaxCase{{0, 1}, {1, 0}, {0, 1}, {0, 1}},
+        MinMaxCase{{3, 4}, {5, 0}, {3, 4}, {3, 4}},
+        MinMaxCase{{5, 0}, {3, 4}, {5, 0}, {5, 0}},
+        MinMaxCase{{3, 4}, {0, 6}, {3, 4}, {0, 6}},
+        MinMaxCase{{0, 6}, {3, 4}, {3, 4}, {0, 6}},
+        // By modulus, not by value: -7 is the larger.
+        MinMaxCase{{-7, 0}, {2, 0}, {2, 0}, {-7, 0}},
+        // The moduli 1 and sqrt(1 + 1e-18) differ in extended but tie as doubles.
+        MinMaxCase{{1, 0}, {1, 1e-9}, {1, 0}, {1, 0}},
+        MinMaxCase{{1, 1e-9}, {1, 0}, {1, 1e-9}, {1, 1e-9}}));
+
+struct ArgCase {
+  TComplex z;
+  double want;
+};
+
+class ComplexArgTest : public ComplexArithTest,
+                       public ::testing::WithParamInterface<ArgCase> {};
+
+TEST_P(ComplexArgTest, IsTheAngleWithAZeroImaginaryPart) {
+  const TComplex a = ComplexArg(GetParam().z);
+  EXPECT_DOUBLE_EQ(a.re, GetParam().want);
+  EXPECT_EQ(a.im, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComplexArgTest,
+                         ::testing::Values(ArgCase{{-1, 0}, kPi}, ArgCase{{-1, -0.0}, kPi},
+                                           ArgCase{{0, 0}, 0}, ArgCase{{1e-11, -1}, -kPi / 2},
+                                           ArgCase{{0, 3}, kPi / 2}, ArgCase{{1, 1}, kPi / 4},
+                                           ArgCase{{-1, -1}, -3 * kPi / 4}));
+
+TEST_F(ComplexArithTest, PartsAndModulus) {
+  const TComplex z = MakeComplex(2, 3);
+  EXPECT_EQ(z.re, 2);
+  EXPECT_EQ(z.im, 3);
+  EXPECT_EQ(RealPart(z), 2);
+  EXPECT_EQ(ImagPart(z), 3);
+  EXPECT_EQ(ComplexRe(z).re, 2);
+  EXPECT_EQ(ComplexRe(z).im, 0);
+  EXPECT_EQ(ComplexIm(z).re, 3);
+  EXPECT_EQ(ComplexIm(z).im, 0);
+  EXPECT_EQ(ComplexAbs({3, 4}).re, 5);
+  EXPECT_EQ(ComplexAbs({-3, -4}).re, 5);
+  EXPECT_EQ(ComplexAbs({3, 4}).im, 0);
+  // The squares would leave the double range; in extended they do not.
+  const TComplex big = ComplexAbs({3e200, -4e200});
+  ExpectNoFpFault(big);
+  EXPECT_DOUBLE_EQ(big.re, 5e200);
+}
+
+struct OpCase {
+  TComplex (*op)(TComplex, TComplex);
+  TComplex a, b;
+  TComplex want;
+};
+
+class ComplexOpTest : public ComplexArithTest, public ::testing::WithParamInterface<OpCase> {};
+
+TEST_P(ComplexOpTest, ComputesEachPartInExtended) {
+  const OpCase& c = GetParam();
+  const TComplex r = c.op(c.a, c.b);
+  EXPECT_EQ(r.re, c.want.re);
+  EXPECT_EQ(r.im, c.want.im);
+  EXPECT_FALSE(EvalError.Flag);
+}
+
+// (1 + 2^-27)(1 - 2^-27) is 1 - 2^-54: a double product would round it to 1
+// and the real part of the product below would cancel to 0.
+constexpr double kUp = 1 + 0x1p-27;
+constexpr double kDown = 1 - 0x1p-27;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComplexOpTest,
+    ::testing::Values(OpCase{ComplexAdd, {1, 2}, {3, -5}, {4, -3}},
+                      OpCase{ComplexSub, {1, 2}, {3, -5}, {-2, 7}},
+                      OpCase{ComplexSub, {2, 3}, {2, 3}, {0, 0}},
+                      OpCase{ComplexMul, {1, 2}, {3, 4}, {-5, 10}},
+                      OpCase{ComplexMul, {0, 1}, {0, 1}, {-1, 0}},
+                      OpCase{ComplexMul, {kUp, 1}, {kDown, 1}, {-0x1p-54, 2}}));
+
+}  // namespace
+}  // namespace veltrix

@@ -1,1 +1,308 @@
+#include "ComplexFunctions.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "EvalError.h"
+#include "FpFaults.h"
+
+namespace veltrix {
+
+// Lets a failing case print its arguments.
+void PrintTo(const TComplex& z, std::ostream* os) { *os << "(" << z.re << ", " << z.im << ")"; }
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kHalfPiDouble = 1.5707963267948966;  // the double nearest pi/2
+constexpr double kEps = 1e-14;
+const double kBelowTolerance = std::nextafter(1e-10, 0.0);
+
+constexpr const char* kTooBig = "Too big number";
+constexpr const char* kLn = "Overflow (Ln)";
+constexpr const char* kLog10 = "Overflow (Log 10)";
+constexpr const char* kLogX = "Overflow (Log x)";
+constexpr const char* kTan = "Overflow (Tan)";
+constexpr const char* kDivZero = "Division by zero";
+constexpr const char* kSmallDen = "Too small denominator";
+
+// One call of a function and what it must give: eps 0 asks for the exact
+// double; message nullptr asks for a clear channel.
+struct FnCase {
+  const char* label;
+  TComplex (*f)(TComplex);
+  TComplex z;
+  TComplex want;
+  double eps;
+  const char* message;
+};
+
+struct Fn2Case {
+  const char* label;
+  TComplex (*f)(TComplex, TComplex);
+  TComplex a, b;
+  TComplex want;
+  double eps;
+  const char* message;
+};
+
+// EvalError is global: each case starts from a clear channel and clear
+// floating-point flags, so a guard that let a real fault through shows.
+void Reset() {
+  EvalError = {};
+  ClearFpFaults();
+}
+
+void ExpectPart(double got, double want, double eps, const char* part) {
+  if (eps == 0) {
+    EXPECT_EQ(got, want) << part;
+  } else {
+    EXPECT_NEAR(got, want, eps) << part;
+  }
+}
+
+void Check(TComplex got, TComplex want, double eps, const char* message) {
+  KeepValue(got);
+  EXPECT_EQ(RaisedFpFault(), TFpFault::fpNone) << FpFaultMessage(RaisedFpFault());
+  ExpectPart(got.re, want.re, eps, "real part");
+  ExpectPart(got.im, want.im, eps, "imaginary part");
+  if (message) {
+    EXPECT_TRUE(EvalError.Flag);
+    EXPECT_STREQ(EvalError.Message, message);
+  } else {
+    EXPECT_FALSE(EvalError.Flag) << EvalError.Message;
+  }
+}
+
+template <typename Case>
+std::string Label(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.label;
+}
+
+class ComplexFunctionTest : public ::testing::TestWithParam<FnCase> {
+ protected:
+  void SetUp() override { Reset(); }
+};
+
+TEST_P(ComplexFunctionTest, GivesTheValueAndTheLastMessage) {
+  const FnCase& c = GetParam();
+  Check(c.f(c.z), c.want, c.eps, c.message);
+}
+
+class ComplexFunction2Test : public ::testing::TestWithParam<Fn2Case> {
+ protected:
+  void SetUp() override { Reset(); }
+};
+
+TEST_P(ComplexFunction2Test, GivesTheValueAndTheLastMessage) {
+  const Fn2Case& c = GetParam();
+  Check(c.f(c.a, c.b), c.want, c.eps, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sqrt, ComplexFunctionTest,
+    ::testing::Values(
+        FnCase{"Positive", ComplexSqrt, {4, 0}, {2, 0}, 0, nullptr},
+        FnCase{"Zero", ComplexSqrt, {0, 0}, {0, 0}, 0, nullptr},
+        // Both zeros of the negative real axis give the positive imaginary root.
+        FnCase{"NegativeAxis", ComplexSqrt, {-4, 0}, {0, 2}, 0, nullptr},
+        FnCase{"NegativeAxisNegativeZero", ComplexSqrt, {-4, -0.0}, {0, 2}, 0, nullptr},
+        FnCase{"BelowNegativeAxis", ComplexSqrt, {-4, -1e-300}, {0, -2}, kEps, nullptr},
+        FnCase{"Imaginary", ComplexSqrt, {0, 2}, {1, 1}, kEps, nullptr},
+        FnCase{"NegativeImaginary", ComplexSqrt, {0, -2}, {1, -1}, kEps, nullptr},
+        FnCase{"ThirdQuadrant", ComplexSqrt, {-3, -4}, {1, -2}, kEps, nullptr}),
+    Label<FnCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Exp, ComplexFunctionTest,
+    ::testing::Values(
+        FnCase{"Zero", ComplexExp, {0, 0}, {1, 0}, 0, nullptr},
+        FnCase{"General", ComplexExp, {1, 2}, {-1.1312043837568135, 2.4717266720048188}, kEps,
+               nullptr},
+        FnCase{"JustInRange", ComplexExp, {23.0258509299, 0}, {9999999999.5954, 0}, 1e-3, nullptr},
+        FnCase{"AboveRange", ComplexExp, {30, 0}, {0, 0}, 0, kTooBig},
+        FnCase{"BelowRange", ComplexExp, {-30, 1}, {0, 0}, 0, kTooBig}),
+    Label<FnCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Logarithms, ComplexFunctionTest,
+    ::testing::Values(
+        FnCase{"LnGeneral", ComplexLn, {3, 4}, {1.6094379124341003, 0.9272952180016122}, kEps,
+               nullptr},
+        FnCase{"LnNegativeAxis", ComplexLn, {-1, 0}, {0, kPi}, kEps, nullptr},
+        // Zero raises "Overflow (Ln)" here, not "Infinite Result".
+        FnCase{"LnZero", ComplexLn, {0, 0}, {0, 0}, 0, kLn},
+        FnCase{"LnInsideTolerance", ComplexLn, {0, kBelowTolerance}, {0, 0}, 0, kLn},
+        FnCase{"LnAtTenToMinus10", ComplexLn, {1e-10, 0}, {-23.025850929940457, 0}, kEps,
+               nullptr},
+        FnCase{"Log10Hundred", ComplexLog10, {100, 0}, {2, 0}, 0, nullptr},
+        // ln 10 in full precision: the real common logarithm's factor is off by 5e-12 here.
+        FnCase{"Log10Thousand", ComplexLog10, {1000, 0}, {3, 0}, 1e-15, nullptr},
+        FnCase{"Log10NegativeAxis", ComplexLog10, {-10, 0}, {1, 1.3643763538418412}, kEps,
+               nullptr},
+        FnCase{"Log10Zero", ComplexLog10, {0, 0}, {0, 0}, 0, kLog10},
+        FnCase{"Log10InsideTolerance", ComplexLog10, {-1e-11, 0}, {0, 0}, 0, kLog10}),
+    Label<FnCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Trigonometric, ComplexFunctionTest,
+    ::testing::Values(
+        FnCase{"SinGeneral", ComplexSin, {1, 1}, {1.2984575814159773, 0.6349639147847361}, kEps,
+               nullptr},
+        FnCase{"SinImaginary", ComplexSin, {0, 1}, {0, 1.1752011936438014}, kEps, nullptr},
+        FnCase{"SinOutOfRange", ComplexSin, {1, 30}, {0, 0}, 0, kTooBig},
+        FnCase{"CosGeneral", ComplexCos, {1, 1}, {0.8337300251311491, -0.9888977057628651}, kEps,
+               nullptr},
+        FnCase{"CosZero", ComplexCos, {0, 0}, {1, 0}, 0, nullptr},
+        FnCase{"CosOutOfRange", ComplexCos, {0, -30}, {0, 0}, 0, kTooBig},
+        FnCase{"TanGeneral", ComplexTan, {1, 1}, {0.2717525853195118, 1.0839233273386946}, kEps,
+               nullptr},
+        FnCase{"TanQuarterPi", ComplexTan, {kPi / 4, 0}, {1, 0}, kEps, nullptr},
+        FnCase{"TanImaginary", ComplexTan, {0, 1}, {0, 0.7615941559557649}, kEps, nullptr},
+        // Pole branch: the real part clamped to 1e10, the imaginary part only a sign.
+        FnCase{"TanPole", ComplexTan, {kHalfPiDouble, 0}, {1e10, 0}, 0, nullptr},
+        FnCase{"TanPoleNegative", ComplexTan, {-kHalfPiDouble, 0}, {-1e10, 0}, 0, nullptr},
+        FnCase{"TanPoleAbove", ComplexTan, {kHalfPiDouble, 1e-6}, {1e10, 1}, 0, nullptr},
+        FnCase{"TanPoleBelow", ComplexTan, {kHalfPiDouble, -1e-6}, {1e10, -1}, 0, nullptr},
+        // exp(2b) = 1e10 - 0.9 and 2 cos 0 = 2 bring D to 1e10; 2 cos pi = -2 keeps it below.
+        FnCase{"TanDenominatorTooBig", ComplexTan, {0, 11.512925464925}, {0, 0}, 0, kTan},
+        FnCase{"TanDenominatorJustBelow", ComplexTan, {kHalfPiDouble, 11.512925464925}, {0, 1},
+               1e-9, nullptr},
+        // 2b out of the exponential's range: the exponentials count as 0 and D is 2.
+        FnCase{"TanOutOfRange", ComplexTan, {0, 12}, {0, 0}, 0, kTooBig},
+        FnCase{"TanOutOfRangeOffPole", ComplexTan, {kPi / 8, 12}, {1, 0}, kEps, kTooBig},
+        FnCase{"TanOutOfRangeOnPole", ComplexTan, {kPi / 4, 12}, {1e10, 0}, 0, kTooBig}),
+    Label<FnCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Hyperbolic, ComplexFunctionTest,
+    ::testing::Values(
+        FnCase{"SinhReal", ComplexSinh, {1, 0}, {1.1752011936438014, 0}, kEps, nullptr},
+        FnCase{"SinhImaginary", ComplexSinh, {0, 1}, {0, 0.8414709848078965}, kEps, nullptr},
+        FnCase{"SinhOutOfRange", ComplexSinh, {30, 1}, {0, 0}, 0, kTooBig},
+        FnCase{"CoshReal", ComplexCosh, {1, 0}, {1.5430806348152437, 0}, kEps, nullptr},
+        FnCase{"CoshImaginary", ComplexCosh, {0, 1}, {0.5403023058681398, 0}, kEps, nullptr},
+        FnCase{"CoshOutOfRange", ComplexCosh, {-30, 0}, {0, 0}, 0, kTooBig},
+        FnCase{"TanhReal", ComplexTanh, {1, 0}, {0.7615941559557649, 0}, kEps, nullptr},
+        // The division comes last, so its message replaces the exponentials' "Too big number".
+        FnCase{"TanhOutOfRange", ComplexTanh, {30, 0}, {0, 0}, 0, kDivZero},
+        // cosh(i pi/2) is cos(pi/2), about 6e-17: inside the tolerance, not zero.
+        FnCase{"TanhPole", ComplexTanh, {0, kHalfPiDouble}, {0, 0}, 0, kSmallDen}),
+    Label<FnCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Inverse, ComplexFunctionTest,
+    ::testing::Values(
+        FnCase{"ArcSinGeneral", ComplexArcSin, {0.3, 0.4}, {0.28062956229180586, 0.4051123371780309},
+               kEps, nullptr},
+        FnCase{"ArcSinHalf", ComplexArcSin, {0.5, 0}, {kPi / 6, 0}, kEps, nullptr},
+        // Real arguments above 1 have a negative imaginary part, below -1 a positive one.
+        FnCase{"ArcSinAboveOne", ComplexArcSin, {2, 0}, {kPi / 2, -1.3169578969248166}, kEps,
+               nullptr},
+        FnCase{"ArcSinBelowMinusOne", ComplexArcSin, {-2, 0}, {-kPi / 2, 1.3169578969248166},
+               kEps, nullptr},
+        FnCase{"ArcSinOne", ComplexArcSin, {1, 0}, {kPi / 2, 0}, kEps, nullptr},
+        FnCase{"ArcCosGeneral", ComplexArcCos, {0.3, 0.4}, {1.2901667645030908, -0.4051123371780309},
+               kEps, nullptr},
+        FnCase{"ArcCosZero", ComplexArcCos, {0, 0}, {kPi / 2, 0}, kEps, nullptr},
+        FnCase{"ArcCosAboveOne", ComplexArcCos, {2, 0}, {0, 1.3169578969248166}, kEps, nullptr},
+        FnCase{"ArcCosMinusOne", ComplexArcCos, {-1, 0}, {kPi, 0}, kEps, nullptr},
+        FnCase{"ArcTanOne", ComplexArcTan, {1, 0}, {kPi / 4, 0}, kEps, nullptr},
+        FnCase{"ArcTanGeneral", ComplexArcTan, {-2, 1}, {-1.1780972450961724, 0.17328679513998632},
+               kEps, nullptr},
+        // The division raises first; the logarithm of its zero result then leaves its own message.
+        FnCase{"ArcTanI", ComplexArcTan, {0, 1}, {0, 0}, 0, kLn},
+        FnCase{"ArcTanNearI", ComplexArcTan, {0, 1 + 1e-11}, {0, 0}, 0, kLn},
+        FnCase{"ArcTanTooBigNumerator", ComplexArcTan, {2e10, 0}, {0, 0}, 0, kLn},
+        FnCase{"ArcTanMinusI", ComplexArcTan, {0, -1}, {0, 0}, 0, kLn},
+        FnCase{"ArcSinhOne", ComplexArcSinh, {1, 0}, {0.881373587019543, 0}, kEps, nullptr},
+        FnCase{"ArcSinhI", ComplexArcSinh, {0, 1}, {0, kPi / 2}, kEps, nullptr},
+        FnCase{"ArcSinhGeneral", ComplexArcSinh, {-2, 1}, {-1.5285709194809982, 0.4270785863924761},
+               kEps, nullptr},
+        FnCase{"ArcCoshTwo", ComplexArcCosh, {2, 0}, {1.3169578969248166, 0}, kEps, nullptr},
+        FnCase{"ArcCoshOne", ComplexArcCosh, {1, 0}, {0, 0}, 0, nullptr},
+        FnCase{"ArcCoshZero", ComplexArcCosh, {0, 0}, {0, kPi / 2}, kEps, nullptr},
+        // The composition's own branch: ln(z + sqrt(z^2 - 1)) with the principal root.
+        FnCase{"ArcCoshLeftHalfPlane", ComplexArcCosh, {-2, 1},
+               {-1.4693517443681852, -2.6342363503726487}, kEps, nullptr},
+        FnCase{"ArcTanhHalf", ComplexArcTanh, {0.5, 0}, {0.5493061443340548, 0}, kEps, nullptr},
+        FnCase{"ArcTanhGeneral", ComplexArcTanh, {0.3, 0.4}, {0.2614921387956719, 0.4088225229163512},
+               kEps, nullptr},
+        FnCase{"ArcTanhAboveOne", ComplexArcTanh, {2, 0}, {0.5493061443340548, kPi / 2}, kEps,
+               nullptr},
+        FnCase{"ArcTanhOne", ComplexArcTanh, {1, 0}, {0, 0}, 0, kLn},
+        FnCase{"ArcTanhMinusOne", ComplexArcTanh, {-1, 0}, {0, 0}, 0, kLn},
+        FnCase{"ArcTanhNearOne", ComplexArcTanh, {1, 1e-11}, {0, 0}, 0, kLn}),
+    Label<FnCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    LogX, ComplexFunction2Test,
+    ::testing::Values(
+        // The base comes first.
+        Fn2Case{"EightBaseTwo", ComplexLogX, {2, 0}, {8, 0}, {3, 0}, kEps, nullptr},
+        Fn2Case{"NegativeNumber", ComplexLogX, {2, 0}, {-8, 0}, {3, 4.532360141827194}, kEps,
+                nullptr},
+        Fn2Case{"BaseTenToMinus10", ComplexLogX, {1e-10, 0}, {8, 0}, {-0.09030899869919434, 0},
+                kEps, nullptr},
+        // An imaginary part of the base inside the tolerance is ignored.
+        Fn2Case{"BaseNearlyReal", ComplexLogX, {2, 1e-11}, {8, 0}, {3, 0}, kEps, nullptr},
+        Fn2Case{"ComplexBase", ComplexLogX, {2, 0.5}, {8, 0}, {0, 0}, 0, kLogX},
+        Fn2Case{"BaseImagAtTenToMinus10", ComplexLogX, {2, -1e-10}, {8, 0}, {0, 0}, 0, kLogX},
+        Fn2Case{"BaseOne", ComplexLogX, {1, 0}, {8, 0}, {0, 0}, 0, kLogX},
+        Fn2Case{"BaseNearOne", ComplexLogX, {1 + 1e-11, 0}, {8, 0}, {0, 0}, 0, kLogX},
+        Fn2Case{"BaseNegative", ComplexLogX, {-2, 0}, {8, 0}, {0, 0}, 0, kLogX},
+        Fn2Case{"BaseInsideTolerance", ComplexLogX, {kBelowTolerance, 0}, {8, 0}, {0, 0}, 0, kLogX},
+        Fn2Case{"NumberZero", ComplexLogX, {2, 0}, {0, 0}, {0, 0}, 0, kLogX},
+        Fn2Case{"BothFaulty", ComplexLogX, {1, 0}, {0, 0}, {0, 0}, 0, kLogX}),
+    Label<Fn2Case>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Power, ComplexFunction2Test,
+    ::testing::Values(
+        // A zero base gives zero whatever the exponent, 0^0 included, with no fault.
+        Fn2Case{"ZeroToZero", ComplexPower, {0, 0}, {0, 0}, {0, 0}, 0, nullptr},
+        Fn2Case{"ZeroToMinusOne", ComplexPower, {0, 0}, {-1, 0}, {0, 0}, 0, nullptr},
+        Fn2Case{"NegativeZeroBase", ComplexPower, {-0.0, -0.0}, {2, 0}, {0, 0}, 0, nullptr},
+        // A tiny base: its logarithm faults to zero, and exp(0) is 1.
+        Fn2Case{"TinyBase", ComplexPower, {1e-11, 0}, {2, 0}, {1, 0}, 0, kLn},
+        Fn2Case{"CubeRootOfMinusEight", ComplexPower, {-8, 0}, {1.0 / 3, 0},
+                {1, 1.7320508075688772}, kEps, nullptr},
+        Fn2Case{"BaseFirst", ComplexPower, {2, 0}, {10, 0}, {1024, 0}, 1e-11, nullptr},
+        Fn2Case{"ISquared", ComplexPower, {0, 1}, {2, 0}, {-1, 0}, kEps, nullptr},
+        Fn2Case{"IToTheI", ComplexPower, {0, 1}, {0, 1}, {0.20787957635076193, 0}, kEps, nullptr},
+        Fn2Case{"TooBig", ComplexPower, {10, 0}, {10, 0}, {0, 0}, 0, kTooBig}),
+    Label<Fn2Case>);
+
+TEST(ComplexFunctionsMessages, AFaultlessCallKeepsAnEarlierMessage) {
+  Reset();
+  ComplexLn({0, 0});
+  const TComplex r = ComplexArcTan({1, 0});
+  EXPECT_NEAR(r.re, kPi / 4, kEps);
+  EXPECT_TRUE(EvalError.Flag);
+  EXPECT_STREQ(EvalError.Message, kLn);
+}
+
+TEST(ComplexFunctionsMessages, EveryFaultingStepReplacesTheMessage) {
+  Reset();
+  ComplexLog10({0, 0});
+  ComplexTan({0, 12});
+  EXPECT_STREQ(EvalError.Message, kTooBig);
+  ComplexLogX({1, 0}, {8, 0});
+  EXPECT_STREQ(EvalError.Message, kLogX);
+}
+
+TEST(ComplexFunctionsSigns, NegativeAxisRootsAreExactlyImaginary) {
+  for (const double zero : {0.0, -0.0}) {
+    Reset();
+    const TComplex s = ComplexSqrt({-9, zero});
+    EXPECT_EQ(s.re, 0);
+    EXPECT_FALSE(std::signbit(s.re));
+    EXPECT_EQ(s.im, 3);
+  }
+}
+
+}  // namespace
+}  // namespace veltrix

@@ -40,7 +40,8 @@ enum TComplexCode : std::uint8_t {
   ccNumber,
 };
 
-static_assert(rcNumber == 49 && ccNumber == 53);
+static_assert(rcPi == 30 && rcVar1 == 32 && rcMinus == 36 && rcAdd == 37 && rcNumber == 49);
+static_assert(ccPi == 33 && ccVar1 == 36 && ccMinus == 40 && ccAdd == 41 && ccNumber == 53);
 
 // One node. Code alone says which other fields are in use; a number literal
 // carries its value instead of children (Value.Real in real mode,

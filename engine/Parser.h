@@ -11,11 +11,16 @@
 
 namespace veltrix {
 
-// The text is UTF-8; letters names the first, second and third variable.
-// Neither text has a length limit. Nesting deeper than MaxNestingDepth
-// records "Expression too deeply nested" once.
-TExprTree ParseExpression(TNumberMode mode, std::string_view text, std::string_view letters);
-
+// The bound on nesting: parentheses, calls, signs and exponents open one
+// level each, and a tree is at most this many nodes high from root to leaf.
+// A text that would go deeper records "Expression too deeply nested" once and
+// the parse ends there, so a tree without messages never exceeds the bound
+// and may be walked recursively.
 inline constexpr int MaxNestingDepth = 1000;
+
+// The text is UTF-8; letters names the first, second and third variable.
+// Neither text has a length limit. ParseErrors holds this parse's messages
+// afterwards; the root is empty when the text made no node.
+TExprTree ParseExpression(TNumberMode mode, std::string_view text, std::string_view letters);
 
 }  // namespace veltrix

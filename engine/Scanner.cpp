@@ -11,6 +11,12 @@ namespace veltrix {
 
 TScanState Scan;
 
+// The keyword tables and the node codes must agree: a keyword's index is its code.
+static_assert(RealKeywords.size() == rcVar1 && RealFunctionCount == rcPi);
+static_assert(ComplexKeywords.size() == ccVar1 && ComplexFunctionCount == ccPi);
+static_assert(RealKeywords[rcSimpson] == "simpson" && ComplexKeywords[ccSimpson] == "simpson");
+static_assert(ComplexKeywords[ccI] == "i" && RealKeywords[rcE] == "e" && ComplexKeywords[ccE] == "e");
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -196,7 +196,13 @@ INSTANTIATE_TEST_SUITE_P(
                       OpCase{ComplexSub, {2, 3}, {2, 3}, {0, 0}},
                       OpCase{ComplexMul, {1, 2}, {3, 4}, {-5, 10}},
                       OpCase{ComplexMul, {0, 1}, {0, 1}, {-1, 0}},
-                      OpCase{ComplexMul, {kUp, 1}, {kDown, 1}, {-0x1p-54, 2}}));
+                      OpCase{ComplexMul, {kUp, 1}, {kDown, 1}, {-0x1p-54, 2}},
+                      // The squared modulus of the divisor is stored before it divides:
+                      // an extended one gives 0.82836680860414558 here.
+                      OpCase{ComplexDiv,
+                             {-7.3224671197493452, -7.2718592726760551},
+                             {-0.97570192310923609, -9.5795154316654596},
+                             {0.82836680860414569, -0.68001644530175154}}));
 
 }  // namespace
 }  // namespace veltrix

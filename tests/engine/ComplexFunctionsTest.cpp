@@ -113,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         FnCase{"BelowNegativeAxis", ComplexSqrt, {-4, -1e-300}, {0, -2}, kEps, nullptr},
         FnCase{"Imaginary", ComplexSqrt, {0, 2}, {1, 1}, kEps, nullptr},
         FnCase{"NegativeImaginary", ComplexSqrt, {0, -2}, {1, -1}, kEps, nullptr},
-        FnCase{"ThirdQuadrant", ComplexSqrt, {-3, -4}, {1, -2}, kEps, nullptr}),
+        FnCase{"ThirdQuadrant", ComplexSqrt, {-3, -4}, {1, -2}, kEps, nullptr},
+        // The modulus stays extended: rounded first, the real part ends in ...047.
+        FnCase{"ExtendedModulus", ComplexSqrt, {-6.1928578200088138, 1.9398150076821903},
+               {0.38516278072203058, 2.5181755672832544}, 0, nullptr}),
     Label<FnCase>);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,6 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Zero raises "Overflow (Ln)" here, not "Infinite Result".
         FnCase{"LnZero", ComplexLn, {0, 0}, {0, 0}, 0, kLn},
         FnCase{"LnInsideTolerance", ComplexLn, {0, kBelowTolerance}, {0, 0}, 0, kLn},
+        // The modulus is stored before the test: an extended modulus just inside the
+        // tolerance that rounds to the double 1e-10 passes. The abscissa itself lies
+        // inside the tolerance, so the angle is pi/2.
+        FnCase{"LnStoredModulusPasses", ComplexLn, {kBelowTolerance, 1.26e-18},
+               {-23.025850929940457, 1.5707963267948966}, 0, nullptr},
+        FnCase{"LnStoredModulusInside", ComplexLn, {kBelowTolerance, 1.1e-18}, {0, 0}, 0, kLn},
         FnCase{"LnAtTenToMinus10", ComplexLn, {1e-10, 0}, {-23.025850929940457, 0}, kEps,
                nullptr},
         FnCase{"Log10Hundred", ComplexLog10, {100, 0}, {2, 0}, 0, nullptr},
@@ -160,6 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         FnCase{"CosOutOfRange", ComplexCos, {0, -30}, {0, 0}, 0, kTooBig},
         FnCase{"TanGeneral", ComplexTan, {1, 1}, {0.2717525853195118, 1.0839233273386946}, kEps,
                nullptr},
+        // D is stored before it divides: an extended D gives ...027 here.
+        FnCase{"TanStoredDenominator", ComplexTan, {-0.74328741928408881, 0.52578585979201531},
+               {-0.58965731935715016, 0.7434682917068941}, 0, nullptr},
         FnCase{"TanQuarterPi", ComplexTan, {kPi / 4, 0}, {1, 0}, kEps, nullptr},
         FnCase{"TanImaginary", ComplexTan, {0, 1}, {0, 0.7615941559557649}, kEps, nullptr},
         // Pole branch: the real part clamped to 1e10, the imaginary part only a sign.

@@ -162,13 +162,15 @@ void ScanNumber() {
   Scan.TokenValue.Complex = TComplex{value, 0};
 }
 
-// The place (1, 2, ...) of the letter's first occurrence in the variable
-// letters, counted in characters; 0 when it is not there.
+// The place (1, 2 or 3) of the letter's first occurrence in the variable
+// letters, counted in characters; 0 when it is not among the first three.
+// Later places name no variable, so a long letters text is not searched.
 std::size_t LetterPlace(char letter) {
   const std::string& letters = Scan.VarLetters;
-  std::size_t place = 1;
-  for (std::size_t pos = 0; pos < letters.size(); pos += CharLength(letters, pos), ++place) {
+  std::size_t pos = 0;
+  for (std::size_t place = 1; place <= 3 && pos < letters.size(); ++place) {
     if (letters[pos] == letter) return place;
+    pos += CharLength(letters, pos);
   }
   return 0;
 }
@@ -197,7 +199,7 @@ void ScanIdentifier() {
     return;
   }
   const std::size_t place = LetterPlace(name[0]);
-  if (place < 1 || place > 3) {
+  if (place == 0) {
     AddParseError(msg::UnknownVariable);
     return;
   }

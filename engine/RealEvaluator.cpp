@@ -1,1 +1,210 @@
+#include <cmath>
+#include <cstdint>
+
+#include "EvalError.h"
 #include "Evaluator.h"
+#include "EvaluatorCore.h"
+#include "RealFunctions.h"
+
+namespace veltrix {
+
+namespace {
+
+using namespace evaluator;
+
+struct TRealValues {
+  double Var[3];
+};
+
+struct TPair {
+  double X;
+  double Y;
+};
+
+template <typename P>
+double Walk(const TExprNode* node, const TRealValues& v);
+
+template <typename P>
+double Integrate(const TExprNode* integrand, std::uint8_t varCode, double a, double b, double n,
+                 const TRealValues& outer);
+
+// Only the last fault's message survives, so the order is behaviour: every
+// node evaluates its operands from left to right.
+template <typename P>
+TPair LeftToRight(const TExprNode* node, const TRealValues& v) {
+  const double x = Walk<P>(node->Child1, v);
+  const double y = Walk<P>(node->Child2, v);
+  return {x, y};
+}
+
+double Apply(double (*f)(double, double), TPair p) { return f(p.X, p.Y); }
+
+double Sum(TPair p) { return static_cast<double>(TExtended{p.X} + p.Y); }
+double Difference(TPair p) { return static_cast<double>(TExtended{p.X} - p.Y); }
+double Product(TPair p) { return static_cast<double>(TExtended{p.X} * p.Y); }
+
+// "=", ">=" and "<=" take values closer than Tolerance as equal; ">" and "<"
+// compare exactly, so both 1+1e-11 > 1 and 1+1e-11 = 1 hold.
+double Equal(TPair p) { return Truth(Near(p.X, p.Y)); }
+double Greater(TPair p) { return Truth(p.X > p.Y); }
+double GreaterEqual(TPair p) { return Truth(p.X > p.Y || Near(p.X, p.Y)); }
+double Less(TPair p) { return Truth(p.X < p.Y); }
+double LessEqual(TPair p) { return Truth(p.X < p.Y || Near(p.X, p.Y)); }
+
+double Sine(double x) { return static_cast<double>(std::sin(TExtended{x})); }
+double Cosine(double x) { return static_cast<double>(std::cos(TExtended{x})); }
+double ArcTangent(double x) { return static_cast<double>(std::atan(TExtended{x})); }
+
+// One operand, both functions of it: tan(pi/2) is "Too small denominator".
+double Tangent(double x) { return RealDiv(Sine(x), Cosine(x)); }
+
+// The logical operators stop as soon as the left operand decides.
+template <typename P>
+double And(const TExprNode* node, const TRealValues& v) {
+  if (IsFalse(Walk<P>(node->Child1, v))) return 0;
+  return Truth(IsTrue(Walk<P>(node->Child2, v)));
+}
+
+template <typename P>
+double Or(const TExprNode* node, const TRealValues& v) {
+  if (IsTrue(Walk<P>(node->Child1, v))) return 1;
+  return Truth(IsTrue(Walk<P>(node->Child2, v)));
+}
+
+// The branch not taken is not evaluated, so its faults are not raised.
+template <typename P>
+double If(const TExprNode* node, const TRealValues& v) {
+  if (IsFalse(Walk<P>(node->Child1, v))) return Walk<P>(node->Child3, v);
+  return Walk<P>(node->Child2, v);
+}
+
+// Out of line: the integration's frame stays off the common path of the walk.
+template <typename P>
+[[gnu::noinline]] double SimpsonNode(const TExprNode* node, const TRealValues& v) {
+  const double a = Walk<P>(node->Child2, v);
+  const double b = Walk<P>(node->Child3, v);
+  const double n = Walk<P>(node->Child4, v);
+  return Integrate<P>(node->Child1, node->VarCode, a, b, n, v);
+}
+
+template <typename P>
+double Node(const TExprNode* node, const TRealValues& v) {
+  const auto x = [&] { return Walk<P>(node->Child1, v); };
+  switch (node->Code) {
+    case rcAbs: return std::fabs(x());
+    case rcSqrt: return RealSqrt(x());
+    case rcInt: return IntOf(x());
+    case rcU1: return RealStep(x());
+    case rcU2: return RealRamp(x());
+    case rcSgn: return RealSign(x());
+    case rcRound: return RoundOf(x());
+    case rcTrunc: return TruncOf(x());
+    case rcFrac: return FracOf(x());
+    case rcSin: return Sine(x());
+    case rcCos: return Cosine(x());
+    case rcTan: return Tangent(x());
+    case rcAsin: return RealArcSin(x());
+    case rcAcos: return RealArcCos(x());
+    case rcAtan: return ArcTangent(x());
+    case rcSinh: return RealSinh(x());
+    case rcCosh: return RealCosh(x());
+    case rcTanh: return RealTanh(x());
+    case rcAsinh: return RealArcSinh(x());
+    case rcAcosh: return RealArcCosh(x());
+    case rcAtanh: return RealArcTanh(x());
+    case rcExp: return RealExp(x());
+    case rcLn: return RealLn(x());
+    case rcLog: return RealLog10(x());
+    case rcNot: return Truth(IsFalse(x()));
+    case rcMin: return Apply(RealMin, LeftToRight<P>(node, v));
+    case rcMax: return Apply(RealMax, LeftToRight<P>(node, v));
+    case rcLogX: return Apply(RealLogX, LeftToRight<P>(node, v));  // number first, then base
+    case rcIf: return If<P>(node, v);
+    case rcSimpson: return SimpsonNode<P>(node, v);
+    case rcPi: return ShortPi;
+    case rcE: return ShortE;
+    case rcVar1: return v.Var[0];
+    case rcVar2: return v.Var[1];
+    case rcVar3: return v.Var[2];
+    case rcPlus: return x();
+    case rcMinus: return -x();
+    case rcAdd: return Sum(LeftToRight<P>(node, v));
+    case rcSub: return Difference(LeftToRight<P>(node, v));
+    case rcMul: return Product(LeftToRight<P>(node, v));
+    case rcDiv: return Apply(RealDiv, LeftToRight<P>(node, v));
+    case rcPower: return Apply(RealPower, LeftToRight<P>(node, v));
+    case rcEqual: return Equal(LeftToRight<P>(node, v));
+    case rcAnd: return And<P>(node, v);
+    case rcOr: return Or<P>(node, v);
+    case rcGreater: return Greater(LeftToRight<P>(node, v));
+    case rcGreaterEqual: return GreaterEqual(LeftToRight<P>(node, v));
+    case rcLess: return Less(LeftToRight<P>(node, v));
+    case rcLessEqual: return LessEqual(LeftToRight<P>(node, v));
+    case rcNumber: return node->Value.Real;
+  }
+  return 0;  // no parse without messages makes another code
+}
+
+template <typename P>
+double Walk(const TExprNode* node, const TRealValues& v) {
+  return P::Check(Node<P>(node, v));
+}
+
+// The composite Simpson rule with 2N subintervals. The step comes from n
+// itself, and the end points are sampled before n is checked, so their faults
+// come before "Non Integer Argument".
+template <typename P>
+[[gnu::noinline]] double Integrate(const TExprNode* integrand, std::uint8_t varCode, double a,
+                                   double b, double n, const TRealValues& outer) {
+  TRealValues values = outer;
+  // A code that names a constant ("pi", "e") replaces no variable: the
+  // integrand is sampled with the three values unchanged.
+  double unused = 0;
+  double& point = varCode >= rcVar1 && varCode <= rcVar3 ? values.Var[varCode - rcVar1] : unused;
+  const auto sample = [&](double p) {
+    point = p;
+    return Walk<P>(integrand, values);
+  };
+
+  // n = 0 divides by zero here, unguarded: the command ends on it.
+  const double h = P::Check(static_cast<double>((TExtended{b} - a) / (2.0L * n)));
+  const double atA = sample(a);
+  const double atB = sample(b);
+  double sum = P::Check(static_cast<double>(TExtended{atA} + atB));
+  if (!IsNearInteger(n)) {
+    RaiseEvalError(ecNonIntegerArgument);
+    return 0;
+  }
+  std::int32_t count = 0;
+  if (!ToInt32(std::nearbyint(TExtended{n}), count)) return 0;
+
+  // 2N - 1 does not fit 32 bits from N = 2^30 on. Each point is formed anew
+  // from k, never by adding h repeatedly.
+  const std::int64_t last = 2 * std::int64_t{count} - 1;
+  for (std::int64_t k = 1; k <= last; ++k) {
+    const double x = P::Check(static_cast<double>(static_cast<TExtended>(k) * h + a));
+    const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
+    sum = P::Check(static_cast<double>(sum + weight * sample(x)));
+  }
+  return P::Check(static_cast<double>(TExtended{sum} * h * OneThird));
+}
+
+}  // namespace
+
+double EvaluateReal(const TExprNode* tree, double value1, double value2, double value3) {
+  return Walk<TFastWalk>(tree, TRealValues{{value1, value2, value3}});
+}
+
+double SimpsonReal(const TExprNode* integrand, std::uint8_t varCode, double a, double b, double n,
+                   double value1, double value2, double value3) {
+  return Integrate<TFastWalk>(integrand, varCode, a, b, n, TRealValues{{value1, value2, value3}});
+}
+
+TFpFault FirstFaultReal(const TExprNode* tree, double value1, double value2, double value3) {
+  ClearFpFaults();
+  TCheckedWalk::First = TFpFault::fpNone;
+  Walk<TCheckedWalk>(tree, TRealValues{{value1, value2, value3}});
+  return TCheckedWalk::First;
+}
+
+}  // namespace veltrix

@@ -1,0 +1,83 @@
+// Pieces shared by the real and the complex evaluator: the two walk policies
+// (fast, and checked for the first unguarded fault), the truth rules and the
+// rounding operations that both modes apply to a real value. Internal to the
+// engine; no state but the checked walk's first fault.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "FpFaults.h"
+#include "Numeric.h"
+#include "RealFunctions.h"
+
+namespace veltrix::evaluator {
+
+// The plain walk: nothing between the nodes.
+struct TFastWalk {
+  template <typename T>
+  static T Check(T value) {
+    return value;
+  }
+};
+
+// The checked walk looks at the flags once every node (and every step of an
+// integration) has computed its value, and keeps the first fault it sees.
+// Within one node the flags cannot tell the order, so division by zero and
+// overflow win over invalid, which usually follows from them.
+struct TCheckedWalk {
+  static inline TFpFault First = TFpFault::fpNone;
+
+  template <typename T>
+  static T Check(T value) {
+    KeepValue(value);  // the flags are read only once the value exists
+    if (First == TFpFault::fpNone) First = RaisedFpFault();
+    return value;
+  }
+};
+
+inline constexpr double ShortPi = 3.141592653589793;
+inline constexpr double ShortE = 2.71828182846;  // twelve digits, not Euler's number
+inline constexpr TExtended OneThird = 1.0L / 3.0L;
+
+inline double Truth(bool b) { return b ? 1 : 0; }
+
+// A real value is false when its magnitude is at most Tolerance.
+inline bool IsFalse(double x) { return std::fabs(TExtended{x}) <= Tolerance; }
+inline bool IsTrue(double x) { return std::fabs(TExtended{x}) > Tolerance; }
+inline bool Near(TExtended x, TExtended y) { return std::fabs(x - y) < Tolerance; }
+
+// n minus n truncated toward zero below Tolerance in magnitude; a NaN fails.
+inline bool IsNearInteger(double n) {
+  const TExtended v = n;
+  return std::fabs(v - std::trunc(v)) < Tolerance;
+}
+
+// An integral value taken as a 32-bit signed integer. Outside that range (a
+// NaN included) the conversion is an invalid operation: the flag is raised and
+// the caller yields 0.
+inline bool ToInt32(TExtended integral, std::int32_t& result) {
+  if (!(integral >= -2147483648.0L && integral <= 2147483647.0L)) {
+    RaiseFpFault(TFpFault::fpInvalid);
+    return false;
+  }
+  result = static_cast<std::int32_t>(integral);
+  return true;
+}
+
+// The 32-bit results come back as doubles; -0 does not survive the integer.
+inline double Int32Value(TExtended integral) {
+  std::int32_t result = 0;
+  return ToInt32(integral, result) ? result : 0;
+}
+
+// The rounding functions of both modes, on a real value.
+inline double IntOf(double x) { return static_cast<double>(std::trunc(TExtended{x})); }
+inline double RoundOf(double x) { return Int32Value(std::nearbyint(TExtended{x})); }  // ties to even
+inline double TruncOf(double x) { return Int32Value(std::trunc(TExtended{x})); }
+inline double FracOf(double x) {
+  const TExtended v = x;
+  return static_cast<double>(v - std::trunc(v));
+}
+
+}  // namespace veltrix::evaluator

@@ -157,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Literals, Tokens, ::testing::Values(
     // then can an exponent arise.
     ScanCase{R, "1..e5", "", {"num:100000", "end"}, {"Too many decimal points"}},
     ScanCase{R, "1..e", "", {"num:0", "end"}, {"Too many decimal points", "Bad Constant"}},
+    // No digit before the exponent still has the valid form: zero.
+    ScanCase{R, "..e5", "", {"num:0", "end"}, {"Too many decimal points"}},
     ScanCase{R, "1.. 2", "", {"num:0", "end"}, {"Too many decimal points", "Bad Constant"}},
     ScanCase{C, "1..\xc3\xa9", "", {"num:0", "end"}, {"Too many decimal points", "Bad constant"}}));
 

@@ -123,9 +123,9 @@ TComplex ComplexCos(TComplex z) {
   return Stored(re, im);
 }
 
-// tan z = (2 sin a cos a + i sinh 2b) / (cos^2 a + sinh^2 b), with numerator
-// and denominator doubled. Near a pole the real part is clamped to +-1e10 and
-// the imaginary part keeps only its sign.
+// tan z = (sin 2a + i sinh 2b) / (cos 2a + cosh 2b), numerator and denominator
+// doubled and written with exponentials. Near a pole the real part is clamped
+// to +-1e10 and the imaginary part keeps only its sign.
 TComplex ComplexTan(TComplex z) {
   const TExtended a = z.re;
   const double twoB = static_cast<double>(2 * static_cast<TExtended>(z.im));

@@ -1,6 +1,7 @@
 // The complex elementary functions of the language. Most are fixed
 // compositions of complex arithmetic, performed step by step so that every
-// guard takes effect and the last message raised is the one that remains.
+// guard takes effect and the last message raised is the one that remains: a
+// faulting step gives (0, 0) and the composition goes on with it.
 #pragma once
 
 #include "Complex.h"

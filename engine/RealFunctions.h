@@ -16,31 +16,33 @@ inline constexpr TExtended Log10Factor = 0.434294481904L;  // twelve digits, not
 inline constexpr TExtended Pi = 3.14159265358979323851L;
 inline constexpr TExtended HalfPi = 1.57079632679489661926L;
 
-// The integer-power accumulator: a 40-bit significand, magnitudes from 2^-128
-// up to but not including 2^127. Below that range the value becomes 0; from
-// 2^127 up it cannot be held and raises the overflow flag, yielding 0.
+// The integer-power accumulator: a 40-bit significand (the 41st bit rounds,
+// ties away from zero), magnitudes from 2^-128 up to but not including 2^127.
+// Below that range the value becomes +0; from 2^127 up (or for a value that is
+// not a number) it cannot be held and raises the overflow flag, yielding 0.
 TExtended Round48(TExtended v);
 
-double RealDiv(double x, double y);
-double RealPower(double b, double e);
-double RealExp(double x);
-double RealLn(double x);
-double RealLog10(double x);
-double RealLogX(double x, double b);  // the logarithm of x to base b
-double RealSqrt(double x);
-double RealArcSin(double x);
-double RealArcCos(double x);
-double RealSinh(double x);
-double RealCosh(double x);
-double RealTanh(double x);
+// The codes each function raises, in the order its tests are made.
+double RealDiv(double x, double y);    // x / y: ecDivisionByZero, ecTooSmallDenominator
+double RealPower(double b, double e);  // b^e: ecNegativePower; ecTooBigNumber via RealExp
+double RealExp(double x);              // ecTooBigNumber on either side of ExpLimit
+double RealLn(double x);               // ecInfiniteResult at 0, else ecOverflowLn
+double RealLog10(double x);            // as RealLn
+double RealLogX(double x, double b);   // x to base b: ecInfiniteResult, ecInvalidBase...
+double RealSqrt(double x);             // ecNegativeArgument
+double RealArcSin(double x);           // ecArgumentBiggerThan1
+double RealArcCos(double x);           // ecArgumentBiggerThan1
+double RealSinh(double x);             // ecTooBigNumber via RealExp
+double RealCosh(double x);             // ecTooBigNumber via RealExp
+double RealTanh(double x);             // ecTooBigNumber via RealExp
 double RealArcSinh(double x);
-double RealArcCosh(double x);
+double RealArcCosh(double x);          // ecArgumentSmallerThan1
 double RealArcTanh(double x);
-double RealMin(double a, double b);
-double RealMax(double a, double b);
+double RealMin(double a, double b);    // the second on equal arguments
+double RealMax(double a, double b);    // the second on equal arguments
 double RealStep(double x);
 double RealRamp(double x);
 double RealSign(double x);
-double RealAngle(double x, double y);  // abscissa first
+double RealAngle(double x, double y);  // abscissa first; from -pi to pi
 
 }  // namespace veltrix

@@ -82,7 +82,8 @@ TExtended Round48(TExtended v) {
 }
 
 double RealDiv(double x, double y) {
-  if (std::fabs(TExtended{y}) <= Tolerance) return Fault(y == 0 ? ecDivisionByZero : ecTooSmallDenominator);
+  if (std::fabs(TExtended{y}) <= Tolerance)
+    return Fault(y == 0 ? ecDivisionByZero : ecTooSmallDenominator);
   // Beyond the double range the quotient overflows on return, left to the flags.
   return static_cast<double>(TExtended{x} / y);
 }
@@ -151,7 +152,8 @@ double RealArcSin(double x) {
 double RealArcCos(double x) {
   const TExtended v = x;
   if (std::fabs(v) < ArcLimit) return static_cast<double>(HalfPi - std::atan(SineQuotient(v)));
-  if (std::fabs(1 - std::fabs(v)) < Tolerance) return static_cast<double>(RealStep(-x) * Pi);  // pi near -1
+  // pi near -1, 0 near 1
+  if (std::fabs(1 - std::fabs(v)) < Tolerance) return static_cast<double>(RealStep(-x) * Pi);
   return Fault(ecArgumentBiggerThan1);
 }
 

@@ -101,7 +101,7 @@ double RealPower(double b, double e) {
     return IntegerPower(b, n);
   }
   if (b < 0) return Fault(ecNegativePower);
-  // The exponent of e is rounded to double before RealExp sees it.
+  // e * ln b is rounded to double before RealExp sees it.
   return RealExp(static_cast<double>(exponent * std::log(TExtended{b})));
 }
 

@@ -343,7 +343,8 @@ TEST_F(WindowTest, TypingANonIntegerIntoTheCountResetsIt) {
 }
 
 TEST_F(WindowTest, OnlyTheExpressionFieldHasALengthLimit) {
-  const QString longText(40000, QLatin1Char('1'));
+  // Leading blanks keep the repeat count an integer at any length.
+  const QString longText = QString(39999, QLatin1Char(' ')) + QLatin1Char('7');
   for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7"}) {
     QLineEdit* edit = Edit(name);
     edit->setText(longText);
@@ -356,7 +357,7 @@ TEST_F(WindowTest, OnlyTheExpressionFieldHasALengthLimit) {
 }
 
 TEST_F(WindowTest, GridListsParseErrorsAndLeavesTheAnswer) {
-  form->SetFieldText(TField::fdExpression, "(1 2");
+  form->SetFieldText(TField::fdExpression, "(1 2)");
   QTest::mouseClick(Control("Button1"), Qt::LeftButton);
   EXPECT_EQ(GridRow(0), QStringLiteral("Parsing errors"));
   EXPECT_EQ(GridRow(1), QStringLiteral("Expected : )"));
@@ -372,7 +373,7 @@ TEST_F(WindowTest, GridListsParseErrorsAndLeavesTheAnswer) {
 }
 
 TEST_F(WindowTest, GridShowsTheLastEvaluationError) {
-  form->SetFieldText(TField::fdExpression, "(1 2");
+  form->SetFieldText(TField::fdExpression, "(1 2)");
   QTest::mouseClick(Control("Button1"), Qt::LeftButton);
   form->SetFieldText(TField::fdExpression, "1/0");
   QTest::mouseClick(Control("Button1"), Qt::LeftButton);

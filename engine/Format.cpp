@@ -155,7 +155,12 @@ std::string ScientificText(double x, int w) {
   return Padded(std::move(text), w);
 }
 
-std::string FormatReal(double x, int decimals) { return FixedText(x, decimals, decimals); }
+std::string FormatReal(double x, int decimals) {
+  // The field is only ever narrower than a finite answer: the stand-in text
+  // for a non-finite one is not padded either.
+  if (!std::isfinite(x)) return kNotFinite;
+  return FixedText(x, decimals, decimals);
+}
 
 std::string FormatComplex(TComplex z, int decimals) {
   if (!std::isfinite(z.re) || !std::isfinite(z.im)) return kNotFinite;

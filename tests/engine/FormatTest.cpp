@@ -1,1 +1,253 @@
+#include "Format.h"
+
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+
+namespace veltrix {
+
+// Lets a failing case print its operands.
+void PrintTo(const TComplex& z, std::ostream* os) { *os << "(" << z.re << ", " << z.im << ")"; }
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLargest = std::numeric_limits<double>::max();
+constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+constexpr double kSmallestSubnormal = std::numeric_limits<double>::denorm_min();
+constexpr double kTwoTo60 = 0x1p60;    // 1152921504606846976: 19 digits
+constexpr double kTwoTo100 = 0x1p100;  // 1267650600228229401496703205376: 31 digits
+constexpr double kTwoTo120 = 0x1p120;
+const double kBelowTwoTo120 = std::nextafter(kTwoTo120, 0.0);
+// 123456789.0009765625 and 123456789.0029296875: 19 significant digits
+// ending in 5, so each lies exactly halfway at the 18th.
+constexpr double kTieEvenBelow = 123456789.0 + 1.0 / 1024;
+constexpr double kTieEvenAbove = 123456789.0 + 3.0 / 1024;
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+struct RealCase {
+  double x;
+  int decimals;
+  const char* want;
+};
+
+void PrintTo(const RealCase& c, std::ostream* os) {
+  *os << c.x << " with " << c.decimals << " decimals";
+}
+
+class FormatRealTest : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(FormatRealTest, WritesTheAnswerText) {
+  const RealCase& c = GetParam();
+  EXPECT_EQ(FormatReal(c.x, c.decimals), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, FormatRealTest,
+                         ::testing::Values(RealCase{3.14, 1, "3.1"}, RealCase{2.5, 0, "3"},
+                                           RealCase{-2.5, 0, "-3"}, RealCase{0.25, 1, "0.3"},
+                                           RealCase{-0.01, 1, "-0.0"}, RealCase{0, 2, "0.00"},
+                                           RealCase{9.96, 1, "10.0"}, RealCase{-7, 0, "-7"},
+                                           RealCase{1e40, 3, " 1.0E+0040"}));
+
+// Pi never carries; -0.9999999999 carries into a new leading digit at every count.
+INSTANTIATE_TEST_SUITE_P(
+    EveryDecimalsCount, FormatRealTest,
+    ::testing::Values(RealCase{kPi, 0, "3"}, RealCase{kPi, 1, "3.1"}, RealCase{kPi, 2, "3.14"},
+                      RealCase{kPi, 3, "3.142"}, RealCase{kPi, 4, "3.1416"},
+                      RealCase{kPi, 5, "3.14159"}, RealCase{kPi, 6, "3.141593"},
+                      RealCase{kPi, 7, "3.1415927"}, RealCase{kPi, 8, "3.14159265"},
+                      RealCase{kPi, 9, "3.141592654"}, RealCase{-0.9999999999, 0, "-1"},
+                      RealCase{-0.9999999999, 1, "-1.0"}, RealCase{-0.9999999999, 2, "-1.00"},
+                      RealCase{-0.9999999999, 3, "-1.000"},
+                      RealCase{-0.9999999999, 4, "-1.0000"},
+                      RealCase{-0.9999999999, 5, "-1.00000"},
+                      RealCase{-0.9999999999, 6, "-1.000000"},
+                      RealCase{-0.9999999999, 7, "-1.0000000"},
+                      RealCase{-0.9999999999, 8, "-1.00000000"},
+                      RealCase{-0.9999999999, 9, "-1.000000000"}));
+
+// First to 18 significant digits (ties to even), then half away from zero.
+INSTANTIATE_TEST_SUITE_P(
+    TwoRoundings, FormatRealTest,
+    ::testing::Values(
+        // 0.12449999999999999955… is 0.124500000000000000 at 18 digits.
+        RealCase{0.1245, 3, "0.125"}, RealCase{0.0195, 3, "0.020"},
+        // 1.00499999999999989… stays below the half even at 18 digits.
+        RealCase{1.005, 2, "1.00"},
+        // 0.49999999999999994 is 0.499999999999999994 at 18 digits: never 1.
+        RealCase{0.49999999999999994, 0, "0"},
+        // Exact halves are second-rounding ties: away from zero.
+        RealCase{0.125, 2, "0.13"}, RealCase{-0.125, 2, "-0.13"},
+        RealCase{1e15 + 0.5, 0, "1000000000000001"},
+        // Exact ties at the 18th digit go to the even digit.
+        RealCase{kTieEvenBelow, 9, "123456789.000976562"},
+        RealCase{kTieEvenAbove, 9, "123456789.002929688"},
+        RealCase{-kTieEvenAbove, 9, "-123456789.002929688"},
+        RealCase{kTieEvenAbove, 8, "123456789.00292969"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SignAndTinyValues, FormatRealTest,
+    ::testing::Values(RealCase{-0.0, 0, "-0"}, RealCase{-0.0, 2, "-0.00"},
+                      RealCase{0.00005, 4, "0.0001"}, RealCase{-0.00004, 4, "-0.0000"},
+                      RealCase{kSmallestNormal, 0, "0"},
+                      RealCase{-kSmallestNormal, 5, "-0.00000"},
+                      RealCase{kSmallestSubnormal, 9, "0.000000000"},
+                      RealCase{-kSmallestSubnormal, 9, "-0.000000000"}));
+
+// Past the 18th significant digit every position shows 0; from 2^120 up the
+// scientific form with two digits.
+INSTANTIATE_TEST_SUITE_P(
+    LargeValues, FormatRealTest,
+    ::testing::Values(RealCase{123456789012345678.0, 0, "123456789012345680"},
+                      RealCase{kTwoTo60, 2, "1152921504606846980.00"},
+                      RealCase{kTwoTo100, 3, "1267650600228229400000000000000.000"},
+                      RealCase{1e20, 2, "100000000000000000000.00"},
+                      RealCase{1e36, 1, "1000000000000000040000000000000000000.0"},
+                      RealCase{kBelowTwoTo120, 0, "1329227995784915730000000000000000000"},
+                      RealCase{-kBelowTwoTo120, 1, "-1329227995784915730000000000000000000.0"},
+                      RealCase{kTwoTo120, 3, " 1.3E+0036"}, RealCase{-kTwoTo120, 0, "-1.3E+0036"},
+                      RealCase{kLargest, 2, " 1.8E+0308"}, RealCase{-kLargest, 9, "-1.8E+0308"}));
+
+struct FixedCase {
+  double x;
+  int w, p;
+  const char* want;
+};
+
+class FixedTextTest : public ::testing::TestWithParam<FixedCase> {};
+
+TEST_P(FixedTextTest, AlignsRightAndNeverCuts) {
+  const FixedCase& c = GetParam();
+  EXPECT_EQ(FixedText(c.x, c.w, c.p), c.want) << c.x << " in " << c.w << " with " << c.p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FixedTextTest,
+                         ::testing::Values(FixedCase{3.14159, 10, 2, "      3.14"},
+                                           FixedCase{-0.0, 6, 2, " -0.00"},
+                                           FixedCase{0.5, 2, 0, " 1"},
+                                           FixedCase{-1234.5, 3, 1, "-1234.5"},
+                                           FixedCase{-1234.5, 0, 1, "-1234.5"},
+                                           FixedCase{1.5, 1, -3, "2"},
+                                           FixedCase{0.1, 0, 20, "0.10000000000000000600"},
+                                           // The scientific form takes its digits from w, not p.
+                                           FixedCase{kTwoTo120, 12, 2, " 1.329E+0036"}));
+
+struct ScientificCase {
+  double x;
+  int w;
+  const char* want;
+};
+
+class ScientificTextTest : public ::testing::TestWithParam<ScientificCase> {};
+
+TEST_P(ScientificTextTest, WritesMantissaAndFourDigitExponent) {
+  const ScientificCase& c = GetParam();
+  EXPECT_EQ(ScientificText(c.x, c.w), c.want) << c.x << " in " << c.w;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounding, ScientificTextTest,
+    ::testing::Values(
+        ScientificCase{2.25, 6, " 2.3E+0000"}, ScientificCase{-1.5, 6, "-1.5E+0000"},
+        // Carries that turn the mantissa into 10.
+        ScientificCase{9.96, 6, " 1.0E+0001"}, ScientificCase{99.5, 6, " 1.0E+0002"},
+        ScientificCase{999999.5, 14, " 1.00000E+0006"},
+        // The double nearest 9.95 lies below it, and so does the one nearest
+        // 0.0195: one rounding of the exact value, no 18-digit step.
+        ScientificCase{9.95, 6, " 9.9E+0000"}, ScientificCase{0.0195, 6, " 1.9E-0002"},
+        // An exact tie at the 18th digit goes away from zero here.
+        ScientificCase{kTieEvenBelow, 26, " 1.23456789000976563E+0008"},
+        ScientificCase{0.000123456789, 14, " 1.23457E-0004"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    WidthsAndExtremes, ScientificTextTest,
+    ::testing::Values(ScientificCase{0.0, 6, " 0.0E+0000"}, ScientificCase{-0.0, 6, "-0.0E+0000"},
+                      // Fewer than two digits are never written; more than 18 are padded.
+                      ScientificCase{1.0, -5, " 1.0E+0000"}, ScientificCase{1e40, 0, " 1.0E+0040"},
+                      ScientificCase{kTieEvenBelow, 30, "     1.23456789000976563E+0008"},
+                      ScientificCase{kLargest, 12, " 1.798E+0308"},
+                      ScientificCase{-kLargest, 10, "-1.8E+0308"},
+                      ScientificCase{kSmallestNormal, 6, " 2.2E-0308"},
+                      ScientificCase{kSmallestSubnormal, 10, " 4.9E-0324"},
+                      ScientificCase{-kSmallestSubnormal, 26, "-4.94065645841246544E-0324"}));
+
+struct ComplexCase {
+  TComplex z;
+  int decimals;
+  const char* want;
+};
+
+void PrintTo(const ComplexCase& c, std::ostream* os) {
+  *os << "(" << c.z.re << ", " << c.z.im << ") with " << c.decimals << " decimals";
+}
+
+class FormatComplexTest : public ::testing::TestWithParam<ComplexCase> {};
+
+TEST_P(FormatComplexTest, JoinsTheTwoParts) {
+  const ComplexCase& c = GetParam();
+  EXPECT_EQ(FormatComplex(c.z, c.decimals), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, FormatComplexTest,
+    ::testing::Values(ComplexCase{{1.5, 2.25}, 2, "1.50 + 2.25 * i"},
+                      ComplexCase{{1.5, -2.25}, 2, "1.50-2.25 * i"},
+                      ComplexCase{{1.5, 2.25}, 0, " 1.5E+0000 +  2.3E+0000 * i"},
+                      ComplexCase{{1.5, -2.25}, 0, " 1.5E+0000-2.3E+0000 * i"},
+                      ComplexCase{{0, 0}, 2, "0.00 + 0.00 * i"},
+                      ComplexCase{{0, 0}, 0, " 0.0E+0000 +  0.0E+0000 * i"},
+                      ComplexCase{{-0.5, 0.25}, 1, "-0.5 + 0.3 * i"},
+                      ComplexCase{{1, -0.001}, 2, "1.00-0.00 * i"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Joins, FormatComplexTest,
+    ::testing::Values(
+        // A negative zero is not below zero: " + " and then its own "-".
+        ComplexCase{{-1, -0.0}, 2, "-1.00 + -0.00 * i"},
+        ComplexCase{{-1, -0.0}, 0, "-1.0E+0000 + -0.0E+0000 * i"},
+        ComplexCase{{2, -kSmallestSubnormal}, 1, "2.0-0.0 * i"},
+        ComplexCase{{kPi, -kPi}, 9, "3.141592654-3.141592654 * i"},
+        ComplexCase{{0.1245, 0.0195}, 3, "0.125 + 0.020 * i"},
+        // The fixed form still turns scientific from 2^120 up, with two digits.
+        ComplexCase{{kTwoTo120, -kLargest}, 4, " 1.3E+0036-1.8E+0308 * i"},
+        ComplexCase{{-kTwoTo60, 9.96}, 0, "-1.2E+0018 +  1.0E+0001 * i"}));
+
+// No infinity or not-a-number reaches these from the Evaluate command; should
+// one come, the text names no number and nothing loops or crashes.
+TEST(FormatNotFiniteTest, WritesErrorInPlaceOfTheNumber) {
+  EXPECT_EQ(FormatReal(kInf, 2), "Error");
+  EXPECT_EQ(FormatReal(-kInf, 0), "Error");
+  EXPECT_EQ(FormatReal(kNan, 9), "Error");
+  EXPECT_EQ(FixedText(kNan, 8, 1), "   Error");
+  EXPECT_EQ(ScientificText(-kInf, 10), "     Error");
+  EXPECT_EQ(FormatComplex({1, kNan}, 2), "Error");
+  EXPECT_EQ(FormatComplex({kInf, 1}, 0), "Error");
+}
+
+// The window's toolkit sets the user's locale at start; a decimal comma or
+// group separators must never reach the answer.
+TEST(FormatLocaleTest, IgnoresTheUsersLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  bool found = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+      found = true;
+      break;
+    }
+  if (!found) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  const std::string real = FormatReal(1234567.5, 2);
+  const std::string scientific = ScientificText(-2.25, 6);
+  const std::string complex = FormatComplex({1.5, -2.25}, 1);
+  std::setlocale(LC_ALL, before.c_str());
+  EXPECT_EQ(real, "1234567.50");
+  EXPECT_EQ(scientific, "-2.3E+0000");
+  EXPECT_EQ(complex, "1.5-2.3 * i");
+}
+
+}  // namespace
+}  // namespace veltrix

@@ -393,6 +393,24 @@ TEST_F(WindowTest, ValueFieldFaultsGoToTheWindowsMessageBox) {
   EXPECT_EQ(Edit("Edit3")->text(), QStringLiteral("Error"));
 }
 
+TEST_F(WindowTest, TimeAndFaultsGoToTheWindowsBoxes) {
+  Control<QCheckBox>("CheckBox1")->setChecked(true);
+  form->SetFieldText(TField::fdExpression, "1+1");
+  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ASSERT_EQ(form->Boxes.size(), 1u);
+  EXPECT_EQ(form->Boxes[0].caption, "Evaluation Time");
+  EXPECT_TRUE(QString::fromStdString(form->Boxes[0].text).endsWith(QStringLiteral(" msec")));
+
+  // A fault no guard catches ends the command in the standard error box.
+  Control<QCheckBox>("CheckBox1")->setChecked(false);
+  form->SetFieldText(TField::fdExpression, "round(10000000000)");
+  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ASSERT_EQ(form->Boxes.size(), 2u);
+  EXPECT_TRUE(form->Boxes[1].error);
+  EXPECT_EQ(form->Boxes[1].text, "Invalid floating point operation");
+  EXPECT_EQ(Answer(), Real(2, 3));
+}
+
 TEST(PictureTest, PlaysTheFileInALoopOrStaysEmptyAndSilent) {
   App();
   QTemporaryDir folder;

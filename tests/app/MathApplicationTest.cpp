@@ -370,6 +370,9 @@ TEST_F(WindowTest, GridListsParseErrorsAndLeavesTheAnswer) {
   EXPECT_EQ(form->Mode(), TNumberMode::nmComplex);
   QTest::mouseClick(Control("Button1"), Qt::LeftButton);
   EXPECT_EQ(GridRow(0), QStringLiteral("Parsing Errors"));
+  form->SetFieldText(TField::fdExpression, "3*i");
+  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  EXPECT_EQ(Answer().toStdString(), FormatComplex(TComplex{0, 3}, 3));
 }
 
 TEST_F(WindowTest, GridShowsTheLastEvaluationError) {

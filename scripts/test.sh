@@ -1,6 +1,49 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds Veltrix and runs every test through CTest.
+# Sets up a fresh machine, builds Veltrix and runs every test through CTest:
+# the optimised build, then the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a bounded, repeatable fuzzing run of the
+# Evaluate command. Stages may be named to run only those:
+#   scripts/test.sh [default] [asan] [fuzz]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(default asan fuzz)
+for stage in "${stages[@]}"; do
+  case "$stage" in
+    default | asan | fuzz) ;;
+    *) echo "unknown stage: $stage (default, asan or fuzz)" >&2; exit 2 ;;
+  esac
+done
+
+# The fuzzing run of CI: one seed and one count of runs, so that a run
+# repeats; any crash, sanitizer report, timeout or leak fails it.
+fuzz_runs=150000
+bounded_fuzz() {
+  cmake --workflow --preset fuzz
+  local work findings log
+  work=$(mktemp -d)  # new inputs go here, never into the committed corpus
+  findings=build-fuzz/findings
+  log=build-fuzz/fuzz-ci.log
+  mkdir -p "$findings"
+  trap 'rm -rf "$work"' RETURN
+  echo "Fuzzing the Evaluate command: $fuzz_runs runs, seed 1"
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      build-fuzz/bin/veltrix-fuzz -seed=1 -runs="$fuzz_runs" -max_len=8192 -timeout=30 \
+      -rss_limit_mb=4096 -max_total_time=1200 -dict=fuzz/veltrix.dict \
+      -artifact_prefix="$findings/" -print_final_stats=1 "$work" fuzz/corpus >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "The fuzzer found a fault; its input is in $findings/" >&2
+    return 1
+  fi
+  grep -E '^(Done|stat::)' "$log"
+}
+
 scripts/setup.sh
-cmake --workflow --preset default
+for stage in "${stages[@]}"; do
+  case "$stage" in
+    default) cmake --workflow --preset default ;;
+    asan) cmake --workflow --preset asan ;;
+    fuzz) bounded_fuzz ;;
+  esac
+done

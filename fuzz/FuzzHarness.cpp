@@ -1,0 +1,316 @@
+// One fuzz input is one Evaluate command, run in Real and then in Complex
+// mode through a window that accepts only the texts the calculator itself
+// writes. Anything else it is shown (an infinity, a not-a-number, a stray
+// message) aborts the run, so that it becomes a finding.
+//
+// Input layout: the bytes are cut at the first four line breaks into the
+// expression, the variable letters and the three value texts; a missing piece
+// takes a plain default. The decimals, the "Measure Time" box and the repeat
+// count are drawn from a hash of the input.
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "EvalError.h"
+#include "EvaluateCommand.h"
+#include "ExprTree.h"
+#include "FpFaults.h"
+#include "ParseErrors.h"
+#include "Parser.h"
+#include "Scanner.h"
+
+namespace veltrix {
+namespace {
+
+// The work of one input is bounded here, not in the calculator: an integral
+// costs 2N + 1 samples of its integrand, and integrals multiply when nested.
+constexpr double kMaxSimpsonCount = 8;
+constexpr int kMaxSimpsonNesting = 2;
+
+[[noreturn]] void Finding(std::string_view what, std::string_view text) {
+  std::fprintf(stderr, "veltrix-fuzz: %.*s: \"%.*s\"\n", static_cast<int>(what.size()),
+               what.data(), static_cast<int>(text.size()), text.data());
+  std::abort();
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads one number text at pos: the two-digit scientific form (" 1.0E+0040",
+// "-2.3E-0007"), or unless scientificOnly the fixed form with exactly
+// `decimals` decimals ("-12.50", "3"). Moves pos past it.
+bool ReadNumberText(std::string_view t, std::size_t& pos, int decimals, bool scientificOnly) {
+  const std::size_t start = pos;
+  // The scientific form: sign character, d.d, "E", sign, four digits.
+  if (t.size() - start >= 10 && (t[start] == ' ' || t[start] == '-') && IsDigit(t[start + 1]) &&
+      t[start + 2] == '.' && IsDigit(t[start + 3]) && t[start + 4] == 'E' &&
+      (t[start + 5] == '+' || t[start + 5] == '-') && IsDigit(t[start + 6]) &&
+      IsDigit(t[start + 7]) && IsDigit(t[start + 8]) && IsDigit(t[start + 9])) {
+    pos = start + 10;
+    return true;
+  }
+  if (scientificOnly) return false;
+  if (pos < t.size() && t[pos] == '-') ++pos;
+  const std::size_t digits = pos;
+  while (pos < t.size() && IsDigit(t[pos])) ++pos;
+  const std::size_t intLength = pos - digits;
+  if (intLength == 0 || (intLength > 1 && t[digits] == '0')) return false;
+  if (decimals == 0) return true;
+  if (pos >= t.size() || t[pos] != '.') return false;
+  ++pos;
+  for (int k = 0; k < decimals; ++k, ++pos)
+    if (pos >= t.size() || !IsDigit(t[pos])) return false;
+  return true;
+}
+
+bool IsRealAnswer(std::string_view t, int decimals) {
+  std::size_t pos = 0;
+  return ReadNumberText(t, pos, decimals, false) && pos == t.size();
+}
+
+// "re + im * i", or "re-im * i" when the imaginary text begins with "-".
+bool IsComplexAnswer(std::string_view t, int decimals) {
+  constexpr std::string_view plus = " + ", tail = " * i";
+  // Decimals 0 shows both parts in the scientific form.
+  const bool scientificOnly = decimals == 0;
+  std::size_t pos = 0;
+  if (!ReadNumberText(t, pos, decimals, scientificOnly)) return false;
+  if (t.substr(pos, plus.size()) == plus) {
+    pos += plus.size();
+  } else if (pos >= t.size() || t[pos] != '-') {
+    return false;
+  }
+  if (!ReadNumberText(t, pos, decimals, scientificOnly)) return false;
+  return t.substr(pos) == tail;
+}
+
+bool StartsWith(std::string_view t, std::string_view p) { return t.substr(0, p.size()) == p; }
+
+// "Invalid Variable ( c )" and its real twin: c is one character of the letters.
+bool IsInvalidVariableMessage(std::string_view t) {
+  for (const std::string_view prefix : {msg::InvalidVariableComplex, msg::InvalidVariableReal}) {
+    if (!StartsWith(t, prefix) || t.size() < prefix.size() + msg::InvalidVariableEnd.size() + 1)
+      continue;
+    const std::size_t middle = t.size() - prefix.size() - msg::InvalidVariableEnd.size();
+    if (middle <= 4 && t.substr(t.size() - msg::InvalidVariableEnd.size()) == msg::InvalidVariableEnd)
+      return true;
+  }
+  return false;
+}
+
+bool IsParseMessage(std::string_view t) {
+  for (const std::string_view m :
+       {msg::UnknownSymbol, msg::TooManyPoints, msg::UnknownVariable, msg::UnknownFunction,
+        msg::FactorExpected, msg::TooMany, msg::TooDeep, msg::BadConstantComplex,
+        msg::BadConstantReal, msg::PresetEComplex, msg::PresetEReal})
+    if (t == m) return true;
+  if (StartsWith(t, msg::Expected)) {
+    for (const std::string_view name : TokenKindNames)
+      if (t.substr(msg::Expected.size()) == name) return true;
+    return false;
+  }
+  return IsInvalidVariableMessage(t);
+}
+
+bool IsEvaluationRow(std::string_view t) {
+  constexpr std::string_view prefix = "Error :  ";
+  if (!StartsWith(t, prefix)) return false;
+  for (const char* m : EvalErrorMessages)
+    if (t.substr(prefix.size()) == m) return true;
+  return false;
+}
+
+// "12 msec": whole milliseconds in decimal digits.
+bool IsTimeText(std::string_view t) {
+  constexpr std::string_view unit = " msec";
+  if (t.size() <= unit.size() || t.substr(t.size() - unit.size()) != unit) return false;
+  const std::string_view digits = t.substr(0, t.size() - unit.size());
+  for (const char c : digits)
+    if (!IsDigit(c)) return false;
+  return true;
+}
+
+// A window that holds its fields and checks every text the command writes.
+class TCheckingWindow final : public TCalculatorWindow {
+ public:
+  TCheckingWindow(TNumberMode mode, int decimals, bool measureTime)
+      : Mode_(mode), Decimals_(decimals), MeasureTime_(measureTime) {}
+
+  std::array<std::string, 7> Fields;
+
+  std::string FieldText(TField field) const override { return Fields[Index(field)]; }
+
+  void SetFieldText(TField field, const std::string& text) override {
+    switch (field) {
+      case TField::fdAnswer: {
+        const bool ok = Mode_ == TNumberMode::nmReal ? IsRealAnswer(text, Decimals_)
+                                                      : IsComplexAnswer(text, Decimals_);
+        if (!ok) Finding("answer that is not a finite number's text", text);
+        break;
+      }
+      case TField::fdValue1:
+      case TField::fdValue2:
+      case TField::fdValue3:
+        if (text != "Error") Finding("value field set to a stray text", text);
+        break;
+      default:
+        Finding("write to a field the command only reads", text);
+    }
+    Fields[Index(field)] = text;
+  }
+
+  TNumberMode Mode() const override { return Mode_; }
+  bool MeasureTime() const override { return MeasureTime_; }
+  int Decimals() const override { return Decimals_; }
+
+  void SetGridRow(int row, const std::string& text) override {
+    const bool real = Mode_ == TNumberMode::nmReal;
+    bool ok = false;
+    if (row == 0)
+      ok = text == (real ? "Parsing errors" : "Parsing Errors") ||
+           text == (real ? "Evaluation errors" : "Evaluation Errors");
+    else if (row >= 1 && row <= 5)
+      ok = text.empty() || IsParseMessage(text) || (row == 1 && IsEvaluationRow(text));
+    if (!ok) Finding(("grid row " + std::to_string(row)).c_str(), text);
+  }
+
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    const bool ok = (caption == kBadVariableCaption &&
+                     (text == "Bad variable 1" || text == "Bad variable 2" ||
+                      text == "Bad variable 3")) ||
+                    (caption == kEvaluationTimeCaption && IsTimeText(text));
+    if (!ok) Finding(("message box \"" + caption + "\"").c_str(), text);
+  }
+
+  void ShowErrorBox(const std::string& text) override {
+    for (const TFpFault fault :
+         {TFpFault::fpDivisionByZero, TFpFault::fpInvalid, TFpFault::fpOverflow})
+      if (text == FpFaultMessage(fault)) return;
+    Finding("error box", text);
+  }
+
+ private:
+  static std::size_t Index(TField field) { return static_cast<std::size_t>(field); }
+
+  TNumberMode Mode_;
+  int Decimals_;
+  bool MeasureTime_;
+};
+
+bool IsNumberNode(const TExprNode* node, TNumberMode mode) {
+  return node != nullptr && node->Code == (mode == TNumberMode::nmReal ? std::uint8_t{rcNumber}
+                                                                        : std::uint8_t{ccNumber});
+}
+
+// True when every integral of the tree has a small literal count and
+// integrals nest at most kMaxSimpsonNesting deep (counted over all children).
+bool WithinWorkBound(const TExprNode* root, TNumberMode mode) {
+  const std::uint8_t simpson = mode == TNumberMode::nmReal ? std::uint8_t{rcSimpson}
+                                                           : std::uint8_t{ccSimpson};
+  struct TItem {
+    const TExprNode* Node;
+    int Nesting;
+  };
+  std::vector<TItem> stack;
+  if (root != nullptr) stack.push_back({root, 0});
+  while (!stack.empty()) {
+    const TItem item = stack.back();
+    stack.pop_back();
+    const TExprNode* node = item.Node;
+    if (IsNumberNode(node, mode)) continue;  // its value stands where the links are
+    int nesting = item.Nesting;
+    if (node->Code == simpson) {
+      if (++nesting > kMaxSimpsonNesting || !IsNumberNode(node->Child4, mode)) return false;
+      const double count = mode == TNumberMode::nmReal ? node->Child4->Value.Real
+                                                       : node->Child4->Value.Complex.re;
+      if (!(std::fabs(count) <= kMaxSimpsonCount)) return false;
+    }
+    for (const TExprNode* child : {node->Child1, node->Child2, node->Child3, node->Child4})
+      if (child != nullptr) stack.push_back({child, nesting});
+  }
+  return true;
+}
+
+// A text the command will evaluate in this mode is within the bound; a text
+// that does not parse is never evaluated.
+bool Acceptable(TNumberMode mode, const std::string& text, const std::string& letters) {
+  ClearFpFaults();
+  const TExprTree tree = ParseExpression(mode, text, letters);
+  const bool ok = ParseErrors.HasErrors || WithinWorkBound(tree.Root, mode);
+  ClearFpFaults();
+  return ok;
+}
+
+std::uint32_t Hash(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t k = 0; k < size; ++k) h = (h ^ data[k]) * 16777619u;
+  return h;
+}
+
+struct TInput {
+  std::string Expression;
+  std::string Letters = "xyz";
+  std::array<std::string, 3> Values = {"1", "2", "3"};
+};
+
+TInput SplitInput(const std::uint8_t* data, std::size_t size) {
+  TInput input;
+  const std::string_view all(reinterpret_cast<const char*>(data), size);
+  std::array<std::string*, 5> pieces = {&input.Expression, &input.Letters, &input.Values[0],
+                                        &input.Values[1], &input.Values[2]};
+  std::size_t pos = 0;
+  for (std::size_t k = 0; k < pieces.size() && pos <= all.size(); ++k) {
+    // The last piece takes the rest, line breaks included.
+    const std::size_t end = k + 1 < pieces.size() ? all.find('\n', pos) : std::string_view::npos;
+    *pieces[k] = std::string(all.substr(pos, end == std::string_view::npos ? end : end - pos));
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  return input;
+}
+
+void RunOneInput(const std::uint8_t* data, std::size_t size) {
+  const TInput input = SplitInput(data, size);
+  const std::uint32_t h = Hash(data, size);
+  const int decimals = static_cast<int>(h % 10);
+  const bool measureTime = (h >> 4) % 4 == 0;
+  constexpr std::array<const char*, 4> counts = {"1", "2", "0", "1"};
+  const char* count = counts[(h >> 8) % counts.size()];
+
+  for (const TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
+    bool bounded = Acceptable(mode, input.Expression, input.Letters);
+    for (const std::string& value : input.Values) bounded = bounded && Acceptable(mode, value, "");
+    if (!bounded) continue;
+
+    TCheckingWindow window(mode, decimals, measureTime);
+    window.Fields[static_cast<std::size_t>(TField::fdExpression)] = input.Expression;
+    window.Fields[static_cast<std::size_t>(TField::fdLetters)] = input.Letters;
+    window.Fields[static_cast<std::size_t>(TField::fdValue1)] = input.Values[0];
+    window.Fields[static_cast<std::size_t>(TField::fdValue2)] = input.Values[1];
+    window.Fields[static_cast<std::size_t>(TField::fdValue3)] = input.Values[2];
+    window.Fields[static_cast<std::size_t>(TField::fdRepeatCount)] = count;
+
+    TEvaluateCommand command;
+    ClearFpFaults();
+    command.Evaluate(window);
+    // A faulted evaluation must not have stored its infinity or not-a-number.
+    const TComplex z = command.ComplexResult();
+    if (!std::isfinite(command.RealResult()) || !std::isfinite(z.re) || !std::isfinite(z.im))
+      Finding("stored result is not finite", input.Expression);
+  }
+  ClearFpFaults();
+}
+
+}  // namespace
+}  // namespace veltrix
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  veltrix::RunOneInput(data, size);
+  return 0;
+}

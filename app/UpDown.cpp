@@ -1,6 +1,7 @@
 #include "UpDown.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QToolButton>
 #include <algorithm>
 
@@ -62,9 +63,33 @@ void TUpDown::keyPressEvent(QKeyEvent* event) {
 
 void TUpDown::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const int upper = height() / 2;
-  Up_->setGeometry(0, 0, width(), upper);
-  Down_->setGeometry(0, upper, width(), height() - upper);
+  LayoutArrows();
+}
+
+void TUpDown::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  LayoutArrows();
+  update();
+}
+
+void TUpDown::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  LayoutArrows();
+  update();
+}
+
+void TUpDown::LayoutArrows() {
+  const QRect area = hasFocus() ? rect().adjusted(1, 1, -1, -1) : rect();
+  const int upper = area.height() / 2;
+  Up_->setGeometry(area.x(), area.y(), area.width(), upper);
+  Down_->setGeometry(area.x(), area.y() + upper, area.width(), area.height() - upper);
+}
+
+void TUpDown::paintEvent(QPaintEvent*) {
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::Highlight));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 }  // namespace veltrix

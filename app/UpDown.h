@@ -32,9 +32,14 @@ class TUpDown : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void Step(int delta);
+  // With the focus the arrows step in by a pixel to show a focus frame.
+  void LayoutArrows();
 
   QToolButton* Up_;
   QToolButton* Down_;

@@ -18,11 +18,6 @@ struct TComplexValues {
   TComplex Var[3];
 };
 
-struct TComplexPair {
-  TComplex Z;
-  TComplex W;
-};
-
 constexpr TComplex Zero{0, 0};
 constexpr TComplex One{1, 0};
 
@@ -36,24 +31,23 @@ TComplex Integrate(const TExprNode* integrand, std::uint8_t varCode, TComplex a,
 // Only the last fault's message survives, so the order is behaviour: the
 // arithmetic and the two-argument functions evaluate their right operand
 // first, the comparisons and logical operators their left.
-template <typename P>
-TComplexPair RightToLeft(const TExprNode* node, const TComplexValues& v) {
+// The operation gets the operands in their written order, whichever came first.
+template <typename P, typename F>
+TComplex RightToLeft(F f, const TExprNode* node, const TComplexValues& v) {
   const TComplex w = Walk<P>(node->Child2, v);
   const TComplex z = Walk<P>(node->Child1, v);
-  return {z, w};
+  return f(z, w);
 }
 
-template <typename P>
-TComplexPair LeftToRight(const TExprNode* node, const TComplexValues& v) {
+template <typename P, typename F>
+TComplex LeftToRight(F f, const TExprNode* node, const TComplexValues& v) {
   const TComplex z = Walk<P>(node->Child1, v);
   const TComplex w = Walk<P>(node->Child2, v);
-  return {z, w};
+  return f(z, w);
 }
-
-TComplex Apply(TComplex (*f)(TComplex, TComplex), TComplexPair p) { return f(p.Z, p.W); }
 
 TComplex Negated(TComplex z) { return MakeComplex(-z.re, -z.im); }
-TComplex Difference(TComplexPair p) { return ComplexAdd(p.Z, Negated(p.W)); }
+TComplex Difference(TComplex z, TComplex w) { return ComplexAdd(z, Negated(w)); }
 
 TComplex TruthValue(bool b) { return b ? One : Zero; }
 
@@ -81,9 +75,9 @@ TComplex RealOnly(double (*f)(double), TComplex z) {
 }
 
 // Equality compares the magnitudes of the parts: -2 = 2 and (3+4i) = (-3-4i) hold.
-TComplex Equal(TComplexPair p) {
-  const bool re = Near(std::fabs(TExtended{p.Z.re}), std::fabs(TExtended{p.W.re}));
-  const bool im = Near(std::fabs(TExtended{p.Z.im}), std::fabs(TExtended{p.W.im}));
+TComplex Equal(TComplex z, TComplex w) {
+  const bool re = Near(std::fabs(TExtended{z.re}), std::fabs(TExtended{w.re}));
+  const bool im = Near(std::fabs(TExtended{z.im}), std::fabs(TExtended{w.im}));
   return TruthValue(re && im);
 }
 
@@ -168,9 +162,9 @@ TComplex Node(const TExprNode* node, const TComplexValues& v) {
     case ccLn: return ComplexLn(z());
     case ccLog: return ComplexLog10(z());
     case ccNot: return TruthValue(IsZero(z()));
-    case ccMin: return Apply(ComplexMin, RightToLeft<P>(node, v));
-    case ccMax: return Apply(ComplexMax, RightToLeft<P>(node, v));
-    case ccLogX: return Apply(ComplexLogX, RightToLeft<P>(node, v));  // base first, then number
+    case ccMin: return RightToLeft<P>(ComplexMin, node, v);
+    case ccMax: return RightToLeft<P>(ComplexMax, node, v);
+    case ccLogX: return RightToLeft<P>(ComplexLogX, node, v);  // base first, then number
     case ccIf: return If<P>(node, v);
     case ccSimpson: return SimpsonNode<P>(node, v);
     case ccPi: return MakeComplex(ShortPi, 0);
@@ -181,12 +175,12 @@ TComplex Node(const TExprNode* node, const TComplexValues& v) {
     case ccVar3: return v.Var[2];
     case ccPlus: return z();
     case ccMinus: return Negated(z());
-    case ccAdd: return Apply(ComplexAdd, RightToLeft<P>(node, v));
-    case ccSub: return Difference(RightToLeft<P>(node, v));
-    case ccMul: return Apply(ComplexMul, RightToLeft<P>(node, v));
-    case ccDiv: return Apply(ComplexDiv, RightToLeft<P>(node, v));
-    case ccPower: return Apply(ComplexPower, RightToLeft<P>(node, v));
-    case ccEqual: return Equal(LeftToRight<P>(node, v));
+    case ccAdd: return RightToLeft<P>(ComplexAdd, node, v);
+    case ccSub: return RightToLeft<P>(Difference, node, v);
+    case ccMul: return RightToLeft<P>(ComplexMul, node, v);
+    case ccDiv: return RightToLeft<P>(ComplexDiv, node, v);
+    case ccPower: return RightToLeft<P>(ComplexPower, node, v);
+    case ccEqual: return LeftToRight<P>(Equal, node, v);
     case ccAnd: return And<P>(node, v);
     case ccOr: return Or<P>(node, v);
     case ccGreater: return Ordering<P>(TOrder::Greater, node, v);

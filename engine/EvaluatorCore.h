@@ -28,8 +28,9 @@ struct TFastWalk {
 struct TCheckedWalk {
   static inline TFpFault First = TFpFault::fpNone;
 
+  // Out of line, so that the walk's frames stay as small as in the fast walk.
   template <typename T>
-  static T Check(T value) {
+  [[gnu::noinline]] static T Check(T value) {
     KeepValue(value);  // the flags are read only once the value exists
     if (First == TFpFault::fpNone) First = RaisedFpFault();
     return value;

@@ -98,8 +98,6 @@ void RealVarying(benchmark::State& state, const char* text) {
   ReportFaults(state);
 }
 
-// The imaginary part of x is 0 where the integrand is measured, as it is at
-// the integral's sample points.
 void ComplexFixed(benchmark::State& state, const char* text, double xImag) {
   TExprTree tree;
   if (!Prepare(state, TNumberMode::nmComplex, text, tree)) return;
@@ -117,6 +115,38 @@ void ComplexVarying(benchmark::State& state, const char* text) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(EvaluateComplex(tree.Root, MakeComplex(values[k], 0.2), y, z));
     k = (k + 1) % VaryingCount;
+  }
+  ReportFaults(state);
+}
+
+// The integrand alone, evaluated in turn at the integral's sample points over
+// [0, 1], so that its time compares with the integral's time per point.
+std::array<double, SimpsonPoints> SamplePoints() {
+  std::array<double, SimpsonPoints> points{};
+  for (int k = 0; k < SimpsonPoints; ++k) points[k] = static_cast<double>(k) / (SimpsonPoints - 1);
+  return points;
+}
+
+void RealIntegrand(benchmark::State& state) {
+  TExprTree tree;
+  if (!Prepare(state, TNumberMode::nmReal, Integrand, tree)) return;
+  const auto points = SamplePoints();
+  int k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(EvaluateReal(tree.Root, points[k], 0, 0));
+    k = k + 1 == SimpsonPoints ? 0 : k + 1;
+  }
+  ReportFaults(state);
+}
+
+void ComplexIntegrand(benchmark::State& state) {
+  TExprTree tree;
+  if (!Prepare(state, TNumberMode::nmComplex, Integrand, tree)) return;
+  const auto points = SamplePoints();
+  int k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(EvaluateComplex(tree.Root, MakeComplex(points[k], 0), {}, {}));
+    k = k + 1 == SimpsonPoints ? 0 : k + 1;
   }
   ReportFaults(state);
 }
@@ -159,9 +189,9 @@ void RegisterAll() {
     benchmark::RegisterBenchmark((std::string("complex/varying/") + c.name).c_str(), ComplexVarying,
                                  c.text);
   }
-  benchmark::RegisterBenchmark("real/integrand", RealFixed, Integrand);
+  benchmark::RegisterBenchmark("real/integrand", RealIntegrand);
   benchmark::RegisterBenchmark("real/simpson", RealSimpson);
-  benchmark::RegisterBenchmark("complex/integrand", ComplexFixed, Integrand, 0.0);
+  benchmark::RegisterBenchmark("complex/integrand", ComplexIntegrand);
   benchmark::RegisterBenchmark("complex/simpson", ComplexSimpson);
 }
 

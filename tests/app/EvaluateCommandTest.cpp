@@ -296,12 +296,20 @@ TEST(Edit6ChangeTest, KeepsAnIntegerAndReplacesAnythingElseByOne) {
   }
 }
 
+// Literals have no exponent part.
+const std::string kHuge = "1" + std::string(400, '0');  // beyond the double range
+const std::string kBig = "1" + std::string(300, '0');   // 1e300
+
+const std::vector<std::string> kOverflow = {"error box: Floating point overflow"};
+const std::vector<std::string> kInvalid = {"error box: Invalid floating point operation"};
+const std::vector<std::string> kDivision = {"error box: Floating point division by zero"};
+
 // Faults that no guard catches end the command at once with the standard
 // error box; what was done before stays, and nothing after happens.
 struct FaultCase {
   TNumberMode mode;
-  const char* expression;
-  std::array<const char*, 3> values;
+  std::string expression;
+  std::array<std::string, 3> values;
   std::vector<std::string> log;
 };
 
@@ -329,7 +337,7 @@ TEST_P(UnguardedFault, EndsTheCommandAndKeepsWhatWasDone) {
     window.Fields[TField::fdRepeatCount] = count;
     window.Clear();
     command.Evaluate(window);
-    EXPECT_EQ(window.Log, c.log) << c.expression << ", count " << count;
+    EXPECT_EQ(window.Log, c.log) << c.expression.substr(0, 40) << ", count " << count;
     EXPECT_EQ(window.Grid, (std::array<std::string, 6>{c.mode == TNumberMode::nmReal
                                                            ? "Parsing errors"
                                                            : "Parsing Errors",
@@ -348,27 +356,23 @@ TEST_P(UnguardedFault, EndsTheCommandAndKeepsWhatWasDone) {
   EXPECT_EQ(command.ComplexResult().re, c.mode == TNumberMode::nmComplex ? 4.0 : 0.0);
 }
 
-const std::vector<std::string> kOverflow = {"error box: Floating point overflow"};
-const std::vector<std::string> kInvalid = {"error box: Invalid floating point operation"};
-const std::vector<std::string> kDivision = {"error box: Floating point division by zero"};
-
 std::vector<FaultCase> FaultCases() {
   std::vector<FaultCase> cases;
   for (TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
     const std::vector<FaultCase> inMode = {
         // The expression's faults, during the parse and during the repetitions.
-        {mode, "1e999", {"0", "0", "0"}, kOverflow},
-        {mode, "1e999 +", {"0", "0", "0"}, kOverflow},  // not listed
-        {mode, "x*1e308*10", {"1", "0", "0"}, kOverflow},
-        {mode, "round(x)", {"1e10", "0", "0"}, kInvalid},
+        {mode, kHuge, {"0", "0", "0"}, kOverflow},
+        {mode, kHuge + " +", {"0", "0", "0"}, kOverflow},  // not listed
+        {mode, "x*x", {kBig, "0", "0"}, kOverflow},
+        {mode, "round(x)", {"10000000000", "0", "0"}, kInvalid},
         {mode, "simpson(x, 0, 1, 0, x)", {"0", "0", "0"}, kDivision},
         // A value field's faults end the command there; an earlier failed
         // field already reads "Error", a later one is never looked at.
-        {mode, "x", {"1e999", "x", "0"}, kOverflow},
-        {mode, "x", {"x", "1e308*10", "x"},
+        {mode, "x", {kHuge, "x", "0"}, kOverflow},
+        {mode, "x", {"x", kBig + "*" + kBig, "x"},
          {"box ERROR: Bad variable 1", "Edit2 = Error", kOverflow[0]}},
-        {mode, "x", {"0", "0", "trunc(-1e10)"}, kInvalid},
-        {mode, "x", {"0", "simpson(x, 0, 1, 0, x)", "0"}, kDivision},
+        {mode, "x", {"0", "0", "trunc(-10000000000)"}, kInvalid},
+        {mode, "x", {"0", "simpson(1, 0, 1, 0, pi)", "0"}, kDivision},
     };
     cases.insert(cases.end(), inMode.begin(), inMode.end());
   }
@@ -384,12 +388,12 @@ TEST(UnguardedFaultTest, TheFirstFaultOfTheEvaluationIsNamed) {
   for (TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
     TFakeWindow window;
     window.ModeValue = mode;
-    window.Fields[TField::fdExpression] = "1e308*10 + round(1e10)";
+    window.Fields[TField::fdExpression] = kBig + "*" + kBig + " + round(10000000000)";
     TEvaluateCommand command;
     command.Evaluate(window);
     EXPECT_EQ(window.Log, mode == TNumberMode::nmReal ? kOverflow : kInvalid);
     window.Clear();
-    window.Fields[TField::fdExpression] = "round(1e10) + 1e308*10";
+    window.Fields[TField::fdExpression] = "round(10000000000) + " + kBig + "*" + kBig;
     command.Evaluate(window);
     EXPECT_EQ(window.Log, mode == TNumberMode::nmReal ? kInvalid : kOverflow);
   }

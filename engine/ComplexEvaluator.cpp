@@ -32,18 +32,20 @@ TComplex Integrate(const TExprNode* integrand, std::uint8_t varCode, TComplex a,
 // arithmetic and the two-argument functions evaluate their right operand
 // first, the comparisons and logical operators their left.
 // The operation gets the operands in their written order, whichever came first.
-template <typename P, typename F>
-TComplex RightToLeft(F f, const TExprNode* node, const TComplexValues& v) {
+using TBinary = TComplex (*)(TComplex, TComplex);
+
+template <typename P, TBinary F>
+TComplex RightToLeft(const TExprNode* node, const TComplexValues& v) {
   const TComplex w = Walk<P>(node->Child2, v);
   const TComplex z = Walk<P>(node->Child1, v);
-  return f(z, w);
+  return F(z, w);
 }
 
-template <typename P, typename F>
-TComplex LeftToRight(F f, const TExprNode* node, const TComplexValues& v) {
+template <typename P, TBinary F>
+TComplex LeftToRight(const TExprNode* node, const TComplexValues& v) {
   const TComplex z = Walk<P>(node->Child1, v);
   const TComplex w = Walk<P>(node->Child2, v);
-  return f(z, w);
+  return F(z, w);
 }
 
 TComplex Negated(TComplex z) { return MakeComplex(-z.re, -z.im); }
@@ -162,9 +164,9 @@ TComplex Node(const TExprNode* node, const TComplexValues& v) {
     case ccLn: return ComplexLn(z());
     case ccLog: return ComplexLog10(z());
     case ccNot: return TruthValue(IsZero(z()));
-    case ccMin: return RightToLeft<P>(ComplexMin, node, v);
-    case ccMax: return RightToLeft<P>(ComplexMax, node, v);
-    case ccLogX: return RightToLeft<P>(ComplexLogX, node, v);  // base first, then number
+    case ccMin: return RightToLeft<P, ComplexMin>(node, v);
+    case ccMax: return RightToLeft<P, ComplexMax>(node, v);
+    case ccLogX: return RightToLeft<P, ComplexLogX>(node, v);  // base first, then number
     case ccIf: return If<P>(node, v);
     case ccSimpson: return SimpsonNode<P>(node, v);
     case ccPi: return MakeComplex(ShortPi, 0);
@@ -175,12 +177,12 @@ TComplex Node(const TExprNode* node, const TComplexValues& v) {
     case ccVar3: return v.Var[2];
     case ccPlus: return z();
     case ccMinus: return Negated(z());
-    case ccAdd: return RightToLeft<P>(ComplexAdd, node, v);
-    case ccSub: return RightToLeft<P>(Difference, node, v);
-    case ccMul: return RightToLeft<P>(ComplexMul, node, v);
-    case ccDiv: return RightToLeft<P>(ComplexDiv, node, v);
-    case ccPower: return RightToLeft<P>(ComplexPower, node, v);
-    case ccEqual: return LeftToRight<P>(Equal, node, v);
+    case ccAdd: return RightToLeft<P, ComplexAdd>(node, v);
+    case ccSub: return RightToLeft<P, Difference>(node, v);
+    case ccMul: return RightToLeft<P, ComplexMul>(node, v);
+    case ccDiv: return RightToLeft<P, ComplexDiv>(node, v);
+    case ccPower: return RightToLeft<P, ComplexPower>(node, v);
+    case ccEqual: return LeftToRight<P, Equal>(node, v);
     case ccAnd: return And<P>(node, v);
     case ccOr: return Or<P>(node, v);
     case ccGreater: return Ordering<P>(TOrder::Greater, node, v);

@@ -28,12 +28,11 @@ template <typename P>
 TComplex Integrate(const TExprNode* integrand, std::uint8_t varCode, TComplex a, TComplex b,
                    TComplex n, const TComplexValues& outer);
 
-// Only the last fault's message survives, so the order is behaviour: the
-// arithmetic and the two-argument functions evaluate their right operand
-// first, the comparisons and logical operators their left.
-// The operation gets the operands in their written order, whichever came first.
 using TBinary = TComplex (*)(TComplex, TComplex);
 
+// Only the last fault's message survives, so the order is behaviour: the
+// arithmetic and the two-argument functions evaluate their right operand
+// first, equality its left. Either way F gets the operands as written.
 template <typename P, TBinary F>
 TComplex RightToLeft(const TExprNode* node, const TComplexValues& v) {
   const TComplex w = Walk<P>(node->Child2, v);

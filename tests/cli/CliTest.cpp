@@ -81,6 +81,10 @@ struct CliCase {
   int status;
 };
 
+// Literals have no exponent part.
+const std::string kHuge = "1" + std::string(400, '0');  // beyond the double range
+const std::string kBig = "1" + std::string(300, '0');   // 1e300
+
 class CliOutput : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(CliOutput, PrintsTheAnswerAndReportsAsTheWindowWould) {
@@ -108,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"2^10", "-n", "$A"}, "1024.000\n", "", 0},
         CliCase{{"-n", "0", "5"}, "0.000\n", "", 0},
         CliCase{{"-n", "-3", "5"}, "0.000\n", "", 0},
-        CliCase{{"1e40"}, " 1.0E+0040\n", "", 0}));
+        CliCase{{"1" + std::string(40, '0')}, " 1.0E+0040\n", "", 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     Complex, CliOutput,
@@ -123,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"-c", "ln(0) + 1/0"}, "0.000 + 0.000 * i\n",
                 "Evaluation Errors\nError :  Overflow (Ln)\n", 1},
         CliCase{{"-c", "(1 2)"}, "", "Parsing Errors\nExpected : )\nExpected : end\n", 3},
-        CliCase{{"-c", "1e308*10*i"}, "", "Floating point overflow\n", 4}));
+        CliCase{{"-c", "-1", kBig, "x*x*i"}, "", "Floating point overflow\n", 4}));
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, CliOutput,
@@ -139,12 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                 3},
         CliCase{{"-1", "x", "2+"}, "", "ERROR: Bad variable 1\nParsing errors\nFactor expected\n",
                 3},
-        CliCase{{"1e308*10"}, "", "Floating point overflow\n", 4},
-        CliCase{{"round(1e10)"}, "", "Invalid floating point operation\n", 4},
+        CliCase{{"-1", kBig, "x*x"}, "", "Floating point overflow\n", 4},
+        CliCase{{"round(10000000000)"}, "", "Invalid floating point operation\n", 4},
         CliCase{{"simpson(x, 0, 1, 0, x)"}, "", "Floating point division by zero\n", 4},
-        CliCase{{"-1", "x", "-2", "1e999", "x"}, "",
+        CliCase{{"-1", "x", "-2", kHuge, "x"}, "",
                 "ERROR: Bad variable 1\nFloating point overflow\n", 4},
-        CliCase{{"1e999 +"}, "", "Floating point overflow\n", 4}));
+        CliCase{{kHuge + " +"}, "", "Floating point overflow\n", 4}));
 
 const std::string kTryHelp = "Try 'veltrix-cli --help' for more information.\n";
 
@@ -203,10 +207,10 @@ TEST(CliTest, ADashReadsTheExpressionFromStandardInput) {
     std::string out;
     int status;
   };
-  std::string sum = "1";
-  for (int i = 0; i < 20000; ++i) sum += "+1";
+  // Longer than one argument of a command line may be.
+  const std::string spaced = "1" + std::string(200000, ' ') + "+2";
   for (const Case& c : {Case{"2*3\n", "6.000\n", 0}, Case{"2*3", "6.000\n", 0},
-                        Case{sum + "\n", "20001.000\n", 0},
+                        Case{spaced + "\n", "3.000\n", 0},
                         // Only one trailing newline goes; the next is an unknown symbol.
                         Case{"2*3\n\n", "", 3}, Case{"", "", 3}}) {
     const TRun run = RunCli({"-"}, c.input);

@@ -192,7 +192,7 @@ Examples:
   veltrix-cli "sin(pi/6)^2"
   veltrix-cli -l xy -1 2 -2 3 -d 5 "x^y + sqrt(y)"
   veltrix-cli -c -1 "2+3*i" -- "-x*i"
-  veltrix-cli -n 100000 -t "simpson(x, 0, 1, 100, x^2)"
+  veltrix-cli -n 100000 -t "simpson(x^2, 0, 1, 100, x)"
 )usage";
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ struct CommandCase {
   const char* count = "";
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << "'" << c.expression << "'"; }
+
 void Prepare(TFakeWindow& window, const CommandCase& c) {
   window.Fields[TField::fdExpression] = c.expression;
   if (*c.letters) window.Fields[TField::fdLetters] = c.letters;
@@ -95,7 +98,17 @@ void Prepare(TFakeWindow& window, const CommandCase& c) {
 }
 
 // Each case is one command of a fresh program (stored results 0).
-class CommandLog : public ::testing::TestWithParam<std::pair<TNumberMode, CommandCase>> {};
+struct ModeCase {
+  TNumberMode mode;
+  CommandCase c;
+};
+
+void PrintTo(const ModeCase& m, std::ostream* os) {
+  *os << (m.mode == TNumberMode::nmReal ? "real " : "complex ");
+  PrintTo(m.c, os);
+}
+
+class CommandLog : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(CommandLog, ReportsInTheWindowsOrder) {
   const auto& [mode, c] = GetParam();
@@ -108,10 +121,9 @@ TEST_P(CommandLog, ReportsInTheWindowsOrder) {
   EXPECT_EQ(window.Log, c.log) << "expression: " << c.expression;
 }
 
-std::vector<std::pair<TNumberMode, CommandCase>> InMode(TNumberMode mode,
-                                                        std::vector<CommandCase> cases) {
-  std::vector<std::pair<TNumberMode, CommandCase>> result;
-  for (auto& c : cases) result.emplace_back(mode, std::move(c));
+std::vector<ModeCase> InMode(TNumberMode mode, std::vector<CommandCase> cases) {
+  std::vector<ModeCase> result;
+  for (auto& c : cases) result.push_back({mode, std::move(c)});
   return result;
 }
 
@@ -312,6 +324,12 @@ struct FaultCase {
   std::array<std::string, 3> values;
   std::vector<std::string> log;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << (c.mode == TNumberMode::nmReal ? "real '" : "complex '") << c.expression.substr(0, 24)
+      << "'";
+  for (const std::string& value : c.values) *os << " '" << value.substr(0, 24) << "'";
+}
 
 class UnguardedFault : public ::testing::TestWithParam<FaultCase> {};
 

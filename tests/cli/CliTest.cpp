@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -81,6 +82,27 @@ struct CliCase {
   int status;
 };
 
+// Test names carry the case's text; bytes outside printable ASCII are escaped
+// so that every name stays one readable line.
+std::string Shown(const std::string& text, std::size_t limit = 40) {
+  std::string shown;
+  for (unsigned char c : text.substr(0, limit)) {
+    if (c >= 0x20 && c < 0x7f) {
+      shown += static_cast<char>(c);
+    } else {
+      static const char* digits = "0123456789abcdef";
+      shown += "\\x";
+      shown += digits[c >> 4];
+      shown += digits[c & 15];
+    }
+  }
+  return text.size() > limit ? shown + "..." : shown;
+}
+
+void PrintTo(const CliCase& c, std::ostream* os) {
+  for (const std::string& arg : c.args) *os << " [" << Shown(arg) << "]";
+}
+
 // Literals have no exponent part.
 const std::string kHuge = "1" + std::string(400, '0');  // beyond the double range
 const std::string kBig = "1" + std::string(300, '0');   // 1e300
@@ -90,8 +112,7 @@ class CliOutput : public ::testing::TestWithParam<CliCase> {};
 TEST_P(CliOutput, PrintsTheAnswerAndReportsAsTheWindowWould) {
   const CliCase& c = GetParam();
   const TRun run = RunCli(c.args);
-  std::string shown;
-  for (const std::string& arg : c.args) shown += " [" + arg + "]";
+  const std::string shown = ::testing::PrintToString(c);
   EXPECT_EQ(run.status, c.status) << shown;
   EXPECT_EQ(run.out, c.out) << shown;
   EXPECT_EQ(run.err, c.err) << shown;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -65,8 +64,9 @@ class TFakeWindow : public TCalculatorWindow {
   }
   // The elapsed time varies; its form does not.
   void ShowMessage(const std::string& text, const std::string& caption) override {
-    static const std::regex msec("[0-9]+ msec");
-    const bool isTime = caption == "Evaluation Time" && std::regex_match(text, msec);
+    const std::size_t digits = text.find_first_not_of("0123456789");
+    const bool isTime = caption == "Evaluation Time" && digits > 0 &&
+                        digits != std::string::npos && text.substr(digits) == " msec";
     Log.push_back("box " + caption + ": " + (isTime ? "N msec" : text));
   }
   void ShowErrorBox(const std::string& text) override { Log.push_back("error box: " + text); }

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,10 +199,14 @@ TEST(CliTest, MeasureTimeReportsWholeMillisecondsBeforeTheGrid) {
   const TRun run = RunCli({"-tn", "1000", "1/0"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "0.000\n");
-  EXPECT_TRUE(std::regex_match(
-      run.err, std::regex("Evaluation Time: [0-9]+ msec\nEvaluation errors\n"
-                          "Error :  Division by zero\n")))
-      << run.err;
+  // The time varies; its form does not: whole milliseconds in decimal digits.
+  const std::string head = "Evaluation Time: ";
+  const std::string tail = " msec\nEvaluation errors\nError :  Division by zero\n";
+  ASSERT_GT(run.err.size(), head.size() + tail.size()) << run.err;
+  EXPECT_EQ(run.err.substr(0, head.size()), head);
+  EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail);
+  const std::string msec = run.err.substr(head.size(), run.err.size() - head.size() - tail.size());
+  EXPECT_EQ(msec.find_first_not_of("0123456789"), std::string::npos) << run.err;
 }
 
 TEST(CliTest, HelpAndVersion) {

@@ -2,6 +2,10 @@
 // the window's fields through TCalculatorWindow, parses and evaluates, and
 // reports through the grid, the answer field and modal message boxes. It keeps
 // the repeat count and one stored result per number mode for the whole run.
+// A floating-point fault that no guard of the engine catches (overflow,
+// invalid operation, division by zero) ends a command at once through
+// ShowErrorBox; what the command had done stays, and a stored result is only
+// ever replaced by a value whose evaluation raised none of them.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +48,7 @@ class TCalculatorWindow {
 };
 
 // The captions of the command's two message boxes.
-inline constexpr const char* kBadVariableCaption = "ERROR";     // "Bad variable 1" to "3"
+inline constexpr const char* kBadVariableCaption = "ERROR";  // "Bad variable 1" to "3"
 inline constexpr const char* kEvaluationTimeCaption = "Evaluation Time";  // "12 msec"
 
 class TEvaluateCommand {
@@ -52,7 +56,8 @@ class TEvaluateCommand {
   // Button1Click and every position change of UpDown1.
   void Evaluate(TCalculatorWindow& window);
   // Edit6Change: re-reads the repeat count; text that is not an integer is
-  // replaced by "1" (the window's change event then runs this again).
+  // replaced by "1" and the count becomes 1 (a window whose change event
+  // fires on that edit runs this again, which reads the same 1).
   void Edit6Change(TCalculatorWindow& window);
 
   std::int32_t RepeatCount() const { return RepeatCount_; }

@@ -109,9 +109,11 @@ void RunCourse(TCalculatorWindow& window, std::int32_t repeatCount,
     values[i] = value;
   }
 
-  auto [tree, parseFault] = parse(window.FieldText(TField::fdExpression),
-                                  window.FieldText(TField::fdLetters));
+  // A named tree, not a structured binding: the checks below capture it.
+  auto [expression, parseFault] = parse(window.FieldText(TField::fdExpression),
+                                        window.FieldText(TField::fdLetters));
   if (parseFault != TFpFault::fpNone) return endWith(parseFault);
+  const TExprTree tree = std::move(expression);
   if (ParseErrors.HasErrors) {
     window.SetGridRow(0, Pieces::ParseTitle);
     for (int row = 1; row <= kLastGridRow; ++row)

@@ -283,6 +283,9 @@ void RunOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr std::array<const char*, 4> counts = {"1", "2", "0", "1"};
   const char* count = counts[(h >> 8) % counts.size()];
 
+  // One command for both modes, as the window keeps one: each mode must keep
+  // its own stored result.
+  TEvaluateCommand command;
   for (const TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
     bool bounded = Acceptable(mode, input.Expression, input.Letters);
     for (const std::string& value : input.Values) bounded = bounded && Acceptable(mode, value, "");
@@ -296,7 +299,6 @@ void RunOneInput(const std::uint8_t* data, std::size_t size) {
     window.Fields[static_cast<std::size_t>(TField::fdValue3)] = input.Values[2];
     window.Fields[static_cast<std::size_t>(TField::fdRepeatCount)] = count;
 
-    TEvaluateCommand command;
     ClearFpFaults();
     command.Evaluate(window);
     // A faulted evaluation must not have stored its infinity or not-a-number.

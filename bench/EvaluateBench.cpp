@@ -2,11 +2,17 @@
 // many times, as the repetitions of one Evaluate command are. The time per
 // iteration is the time of one evaluation. The simpson cases report the cost
 // per sample point as well, to be set against one evaluation of the integrand.
+// The real cases run on muparser too, at the same values in the same run, and
+// a closing table gives the ratio of each pair and their geometric mean.
 #include <benchmark/benchmark.h>
+#include <muParser.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ComplexArith.h"
 #include "EvalError.h"
@@ -23,18 +29,26 @@ struct TBenchCase {
   const char* text;
 };
 
+struct TRealBenchCase {
+  const char* name;
+  const char* text;
+  const char* muparserText;  // the same expression in muparser's spelling
+};
+
 // Typical expressions over x, y, z: arithmetic, functions, the conditional,
-// powers by the accumulator and a long mixed one.
-constexpr TBenchCase RealCases[] = {
-    {"linear", "x*100+y*10+z"},
-    {"rational", "(x+1)*(x-1)/(x*x+2)"},
-    {"trig", "sin(x)*cos(x)+x^2"},
-    {"hypot", "sqrt(x*x+y*y)"},
-    {"gauss", "exp(-x*x/2)/sqrt(2*pi)"},
-    {"if", "if(x>0.5, ln(x+1), abs(x-3))"},
-    {"minmax", "min(x,y)+max(y,z)"},
-    {"powers", "2^3^2+x^3"},
-    {"long", "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)"},
+// powers by the accumulator and a long mixed one. muparser writes the
+// conditional as c ? a : b; its ^ binds to the right as here.
+constexpr TRealBenchCase RealCases[] = {
+    {"linear", "x*100+y*10+z", "x*100+y*10+z"},
+    {"rational", "(x+1)*(x-1)/(x*x+2)", "(x+1)*(x-1)/(x*x+2)"},
+    {"trig", "sin(x)*cos(x)+x^2", "sin(x)*cos(x)+x^2"},
+    {"hypot", "sqrt(x*x+y*y)", "sqrt(x*x+y*y)"},
+    {"gauss", "exp(-x*x/2)/sqrt(2*pi)", "exp(-x*x/2)/sqrt(2*pi)"},
+    {"if", "if(x>0.5, ln(x+1), abs(x-3))", "x>0.5 ? ln(x+1) : abs(x-3)"},
+    {"minmax", "min(x,y)+max(y,z)", "min(x,y)+max(y,z)"},
+    {"powers", "2^3^2+x^3", "2^3^2+x^3"},
+    {"long", "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)",
+     "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)"},
 };
 
 constexpr TBenchCase ComplexCases[] = {
@@ -119,6 +133,53 @@ void ComplexVarying(benchmark::State& state, const char* text) {
   ReportFaults(state);
 }
 
+// muparser with x, y, z bound to the bench's variables and pi as the
+// engine's double. A text it rejects, or a value far from the engine's,
+// spoils the comparison.
+struct TMuparser {
+  mu::Parser parser;
+  double x = FixedX, y = FixedY, z = FixedZ;
+};
+
+bool PrepareMuparser(benchmark::State& state, const TRealBenchCase& c, TMuparser& m) {
+  try {
+    m.parser.DefineVar("x", &m.x);
+    m.parser.DefineVar("y", &m.y);
+    m.parser.DefineVar("z", &m.z);
+    m.parser.DefineConst("pi", 3.141592653589793);
+    m.parser.SetExpr(c.muparserText);
+    const double theirs = m.parser.Eval();
+    TExprTree tree = ParseExpression(TNumberMode::nmReal, c.text, "xyz");
+    const double ours = EvaluateReal(tree.Root, FixedX, FixedY, FixedZ);
+    if (!(std::fabs(theirs - ours) <= 1e-9 * (1 + std::fabs(ours)))) {
+      state.SkipWithError("muparser's value differs from the engine's");
+      return false;
+    }
+  } catch (const mu::Parser::exception_type& e) {
+    state.SkipWithError(e.GetMsg().c_str());
+    return false;
+  }
+  return true;
+}
+
+void MuparserFixed(benchmark::State& state, const TRealBenchCase* c) {
+  TMuparser m;
+  if (!PrepareMuparser(state, *c, m)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(m.parser.Eval());
+}
+
+void MuparserVarying(benchmark::State& state, const TRealBenchCase* c) {
+  TMuparser m;
+  if (!PrepareMuparser(state, *c, m)) return;
+  const auto values = VaryingValues();
+  int k = 0;
+  for (auto _ : state) {
+    m.x = values[k];
+    benchmark::DoNotOptimize(m.parser.Eval());
+    k = (k + 1) % VaryingCount;
+  }
+}
+
 // The integrand alone, evaluated in turn at the integral's sample points over
 // [0, 1], so that its time compares with the integral's time per point.
 std::array<double, SimpsonPoints> SamplePoints() {
@@ -179,9 +240,12 @@ void ComplexSimpson(benchmark::State& state) {
 }
 
 void RegisterAll() {
-  for (const TBenchCase& c : RealCases) {
+  for (const TRealBenchCase& c : RealCases) {
     benchmark::RegisterBenchmark((std::string("real/fixed/") + c.name).c_str(), RealFixed, c.text);
+    benchmark::RegisterBenchmark((std::string("muparser/fixed/") + c.name).c_str(), MuparserFixed, &c);
     benchmark::RegisterBenchmark((std::string("real/varying/") + c.name).c_str(), RealVarying, c.text);
+    benchmark::RegisterBenchmark((std::string("muparser/varying/") + c.name).c_str(), MuparserVarying,
+                                 &c);
   }
   for (const TBenchCase& c : ComplexCases) {
     benchmark::RegisterBenchmark((std::string("complex/fixed/") + c.name).c_str(), ComplexFixed, c.text,
@@ -195,6 +259,46 @@ void RegisterAll() {
   benchmark::RegisterBenchmark("complex/simpson", ComplexSimpson);
 }
 
+// The console report, keeping each run's time per iteration in ns for the
+// closing comparison.
+class TCollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> Ns;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.iterations > 0)
+        Ns[run.benchmark_name()] = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+// Per expression: Veltrix ns, muparser ns and their ratio, with the geometric
+// mean of the ratios over the set; for fixed and varying values alike.
+void PrintComparison(const std::map<std::string, double>& ns) {
+  for (const char* values : {"fixed", "varying"}) {
+    std::printf("\nVeltrix / muparser, values %s\n%-10s %12s %12s %8s\n", values, "expression",
+                "Veltrix ns", "muparser ns", "ratio");
+    double logSum = 0;
+    int count = 0;
+    for (const TRealBenchCase& c : RealCases) {
+      const auto ours = ns.find(std::string("real/") + values + "/" + c.name);
+      const auto theirs = ns.find(std::string("muparser/") + values + "/" + c.name);
+      if (ours == ns.end() || theirs == ns.end()) continue;
+      const double ratio = ours->second / theirs->second;
+      std::printf("%-10s %12.1f %12.1f %8.2f\n", c.name, ours->second, theirs->second, ratio);
+      logSum += std::log(ratio);
+      ++count;
+    }
+    if (count > 0) std::printf("%-10s %12s %12s %8.2f\n", "geomean", "", "", std::exp(logSum / count));
+  }
+  const auto integrand = ns.find("real/integrand");
+  const auto simpson = ns.find("real/simpson");
+  if (integrand != ns.end() && simpson != ns.end())
+    std::printf("\nsimpson per point / one evaluation of the integrand: %.2f\n",
+                simpson->second / SimpsonPoints / integrand->second);
+}
+
 }  // namespace
 }  // namespace veltrix
 
@@ -202,7 +306,9 @@ int main(int argc, char** argv) {
   veltrix::RegisterAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  veltrix::TCollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  veltrix::PrintComparison(reporter.Ns);
   return 0;
 }

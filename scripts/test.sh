@@ -36,7 +36,7 @@ bounded_fuzz() {
     echo "The fuzzer found a fault; its input is in $findings/" >&2
     return 1
   fi
-  grep -E '^(Done|stat::)' "$log"
+  grep -E '^(Done|stat::)' "$log" || true
 }
 
 scripts/setup.sh

@@ -9,8 +9,6 @@ namespace veltrix {
 
 namespace {
 
-constexpr TExtended Two40 = 1099511627776.0L;  // 2^40: the accumulator's significand
-
 // The guarded-fault rule: raise the code, yield 0, let evaluation go on.
 double Fault(std::uint8_t code) {
   RaiseEvalError(code);
@@ -21,30 +19,33 @@ double Fault(std::uint8_t code) {
 // magnitude, rounded, is 2^127 or more, or v is not a number); acc is then
 // untouched. Zero, and every magnitude below 2^-128, is held as +0: the
 // format's zero has no sign of its own.
-bool ToAccumulator(TExtended v, TExtended& acc) {
-  // Infinities and not-a-numbers end here, before frexp could make a NaN of them.
-  if (!(std::fabs(v) < 0x1p127L)) return false;
-  if (v == 0) {
+//
+// All in registers, without taking the value apart: splitting the magnitude
+// by 2^24 + 1 rounds it to the nearest 40-bit value, and its leading power of
+// two comes from a product that rounds away the rest. A tie that went toward
+// zero is then moved up, since the accumulator rounds ties away from zero.
+[[gnu::always_inline]] inline bool ToAccumulator(TExtended v, TExtended& acc) {
+  const TExtended magnitude = std::fabs(v);
+  // Infinities and not-a-numbers end here.
+  if (!(magnitude < 0x1p127L)) return false;
+  // Far below the range (zero included), where the leading power of two
+  // might not be a normal number.
+  if (magnitude < 0x1p-130L) {
     acc = 0;
     return true;
   }
-  int exponent = 0;
-  const TExtended scaled = std::frexp(std::fabs(v), &exponent) * Two40;  // in [2^39, 2^40)
-  TExtended top = std::trunc(scaled);                                // the top 40 bits
-  // The 41st bit alone decides: ties go away from zero.
-  if (scaled - top >= 0.5L) top += 1;
-  if (top == Two40) {  // the carry ran out of the top
-    top = Two40 / 2;
-    ++exponent;
-  }
-  // The value is now top * 2^(exponent - 40), its magnitude in [2^(exponent-1), 2^exponent).
-  if (exponent > 127) return false;
-  if (exponent <= -128) {
+  const TExtended spread = magnitude * (0x1p63L + 1);
+  const TExtended unit = spread - spread * (1 - 0x1p-64L);  // 2^k <= magnitude < 2^(k+1)
+  const TExtended split = magnitude * (0x1p24L + 1);
+  TExtended rounded = split + (magnitude - split);
+  const TExtended half = unit * 0x1p-40L;  // half a unit of the 40th bit
+  if (magnitude - rounded == half) rounded += 2 * half;
+  if (rounded >= 0x1p127L) return false;  // the carry ran out of the range
+  if (rounded < 0x1p-128L) {
     acc = 0;
     return true;
   }
-  const TExtended magnitude = std::ldexp(top, exponent - 40);
-  acc = v < 0 ? -magnitude : magnitude;
+  acc = v < 0 ? -rounded : rounded;
   return true;
 }
 
@@ -69,6 +70,13 @@ double IntegerPower(double b, int n) {
 
 // x / sqrt(1 - x^2), whose arctangent is the inverse sine for |x| < 1.
 TExtended SineQuotient(TExtended x) { return x / std::sqrt(1.0L - x * x); }
+
+// Out of line: the integer powers are the common case.
+[[gnu::noinline]] double PowerByLogarithm(double b, double e) {
+  if (b < 0) return Fault(ecNegativePower);
+  // e * ln b is rounded to double before RealExp sees it.
+  return RealExp(static_cast<double>(TExtended{e} * std::log(TExtended{b})));
+}
 
 }  // namespace
 
@@ -95,14 +103,13 @@ double RealPower(double b, double e) {
   const TExtended exponent = e;
   if (b == 0) return std::fabs(exponent) < Tolerance ? 1 : 0;
   // The magnitude is tested first so that an infinite exponent makes no NaN here.
-  if (std::fabs(exponent) < 10 && std::fabs(exponent - std::trunc(exponent)) < Tolerance) {
-    const int n = static_cast<int>(std::trunc(exponent));
+  if (std::fabs(exponent) < 10) {
+    const int n = static_cast<int>(e);  // e truncated toward zero
+    if (!(std::fabs(exponent - n) < Tolerance)) return PowerByLogarithm(b, e);
     if (n == 0) return 1;
     return IntegerPower(b, n);
   }
-  if (b < 0) return Fault(ecNegativePower);
-  // e * ln b is rounded to double before RealExp sees it.
-  return RealExp(static_cast<double>(exponent * std::log(TExtended{b})));
+  return PowerByLogarithm(b, e);
 }
 
 // Both sides of the range raise "Too big number", so every result lies

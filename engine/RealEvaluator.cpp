@@ -23,6 +23,8 @@ struct TPair {
 
 template <typename P>
 double Walk(const TExprNode* node, const TRealValues& v);
+template <typename P>
+double Node(const TExprNode* node, const TRealValues& v);
 
 template <typename P>
 double Integrate(const TExprNode* integrand, std::uint8_t varCode, double a, double b, double n,
@@ -145,8 +147,13 @@ double Node(const TExprNode* node, const TRealValues& v) {
   return 0;  // no parse without messages makes another code
 }
 
+// A variable or a number is read where its parent needs it, without a call
+// of its own; it is still visited, every evaluation.
 template <typename P>
-double Walk(const TExprNode* node, const TRealValues& v) {
+[[gnu::always_inline]] inline double Walk(const TExprNode* node, const TRealValues& v) {
+  const unsigned code = node->Code;
+  if (code == rcNumber) return P::Check(node->Value.Real);
+  if (code - rcVar1 < 3u) return P::Check(v.Var[code - rcVar1]);
   return P::Check(Node<P>(node, v));
 }
 

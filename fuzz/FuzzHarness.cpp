@@ -143,6 +143,8 @@ class TCheckingWindow final : public TCalculatorWindow {
       : Mode_(mode), Decimals_(decimals), MeasureTime_(measureTime) {}
 
   std::array<std::string, 7> Fields;
+  // What the command reported, in order, the elapsed time left out.
+  std::vector<std::string> Log;
 
   std::string FieldText(TField field) const override { return Fields[Index(field)]; }
 
@@ -163,6 +165,7 @@ class TCheckingWindow final : public TCalculatorWindow {
         Finding("write to a field the command only reads", text);
     }
     Fields[Index(field)] = text;
+    Log.push_back("field " + std::to_string(Index(field)) + ": " + text);
   }
 
   TNumberMode Mode() const override { return Mode_; }
@@ -178,6 +181,7 @@ class TCheckingWindow final : public TCalculatorWindow {
     else if (row >= 1 && row <= 5)
       ok = text.empty() || IsParseMessage(text) || (row == 1 && IsEvaluationRow(text));
     if (!ok) Finding(("grid row " + std::to_string(row)).c_str(), text);
+    Log.push_back("row " + std::to_string(row) + ": " + text);
   }
 
   void ShowMessage(const std::string& text, const std::string& caption) override {
@@ -186,12 +190,16 @@ class TCheckingWindow final : public TCalculatorWindow {
                       text == "Bad variable 3")) ||
                     (caption == kEvaluationTimeCaption && IsTimeText(text));
     if (!ok) Finding(("message box \"" + caption + "\"").c_str(), text);
+    Log.push_back(caption == kEvaluationTimeCaption ? caption : caption + ": " + text);
   }
 
   void ShowErrorBox(const std::string& text) override {
     for (const TFpFault fault :
          {TFpFault::fpDivisionByZero, TFpFault::fpInvalid, TFpFault::fpOverflow})
-      if (text == FpFaultMessage(fault)) return;
+      if (text == FpFaultMessage(fault)) {
+        Log.push_back("error box: " + text);
+        return;
+      }
     Finding("error box", text);
   }
 
@@ -301,6 +309,16 @@ void RunOneInput(const std::uint8_t* data, std::size_t size) {
 
     ClearFpFaults();
     command.Evaluate(window);
+    // The same fields give the same report: no state of one command may leak
+    // into the next. A count of 0 shows the stored result, which the first
+    // command may have changed, so it is left out.
+    if (count[0] != '0') {
+      const std::vector<std::string> first = std::move(window.Log);
+      window.Log.clear();
+      ClearFpFaults();
+      command.Evaluate(window);
+      if (window.Log != first) Finding("a second command reported otherwise", input.Expression);
+    }
     // A faulted evaluation must not have stored its infinity or not-a-number.
     const TComplex z = command.ComplexResult();
     if (!std::isfinite(command.RealResult()) || !std::isfinite(z.re) || !std::isfinite(z.im))

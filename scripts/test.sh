@@ -18,7 +18,7 @@ done
 
 # The fuzzing run of CI: one seed and one count of runs, so that a run
 # repeats; any crash, sanitizer report, timeout or leak fails it.
-fuzz_runs=150000
+fuzz_runs=100000
 bounded_fuzz() {
   cmake --workflow --preset fuzz
   local work findings log

@@ -5,6 +5,7 @@
 #include "Evaluator.h"
 #include "EvaluatorCore.h"
 #include "RealFunctions.h"
+#include "X87.h"
 
 namespace veltrix {
 
@@ -53,8 +54,8 @@ double GreaterEqual(TPair p) { return Truth(p.X > p.Y || Near(p.X, p.Y)); }
 double Less(TPair p) { return Truth(p.X < p.Y); }
 double LessEqual(TPair p) { return Truth(p.X < p.Y || Near(p.X, p.Y)); }
 
-double Sine(double x) { return static_cast<double>(std::sin(TExtended{x})); }
-double Cosine(double x) { return static_cast<double>(std::cos(TExtended{x})); }
+double Sine(double x) { return x87::SinOf(x); }
+double Cosine(double x) { return x87::CosOf(x); }
 double ArcTangent(double x) { return static_cast<double>(std::atan(TExtended{x})); }
 
 // One operand, both functions of it: tan(pi/2) is "Too small denominator".

@@ -1,16 +1,20 @@
 // The fast paths of the numeric library against plain reference computations:
 // the power accumulator against a rounding that takes the value apart with
 // frexp and ldexp, over random values, ties and carries at the 41st bit and
-// both ends of the range.
+// both ends of the range; sine and cosine against the library's extended
+// results rounded to double, around multiples of pi/2, at large and at
+// random arguments.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "FpFaults.h"
 #include "RealFunctions.h"
+#include "X87.h"
 
 namespace veltrix {
 namespace {
@@ -86,6 +90,63 @@ TEST(PowerAccumulator, RoundsAsTheReferenceDoes) {
       EXPECT_EQ(actual, 0) << std::hexfloat << v;
     }
   }
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The doubles nearest k pi/2 and k pi, three either side of each, both signs:
+// there the reduction cancels most of the argument.
+void AddNearMultiples(std::vector<double>& sample, TExtended unit, std::int64_t k) {
+  double x = static_cast<double>(k * unit);
+  for (int step = 0; step < 3; ++step) x = std::nextafter(x, 0.0);
+  for (int step = 0; step < 7; ++step) {
+    sample.push_back(x);
+    sample.push_back(-x);
+    x = std::nextafter(x, HUGE_VAL);
+  }
+}
+
+std::vector<double> TrigSample() {
+  std::vector<double> sample = {0.0, -0.0, 5e-324, 1e-300, 1e-20, 0.7, 355, 1e6, 1e22, 0x1p20,
+                                0x1p20 + 1, -0x1p20, 0x1p63, 1e300, HUGE_VAL, -HUGE_VAL, NAN};
+  for (std::int64_t k = 1; k < 600000; k += k < 3000 ? 1 : 997) {
+    AddNearMultiples(sample, HalfPi, k);
+    AddNearMultiples(sample, Pi, k);
+  }
+  std::mt19937_64 random(1222);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int k = 0; k < 100000; ++k) {
+    sample.push_back(10 * unit(random));
+    sample.push_back(1.1e6 * unit(random));
+    sample.push_back(std::ldexp(unit(random), static_cast<int>(random() % 120) - 100));
+  }
+  return sample;
+}
+
+// Equal bits, and the same fault flag raised (an infinity is invalid).
+TEST(FastTrigonometry, EqualsTheLibraryRoundedToDouble) {
+  struct TFunction {
+    const char* name;
+    double (*fast)(double);
+    TExtended (*library)(TExtended);
+  };
+  const TFunction functions[] = {
+      {"sin", x87::SinOf, [](TExtended v) { return std::sin(v); }},
+      {"cos", x87::CosOf, [](TExtended v) { return std::cos(v); }},
+  };
+  for (const TFunction& f : functions)
+    for (const double x : TrigSample()) {
+      ClearFpFaults();
+      const double expected = static_cast<double>(f.library(x));
+      KeepValue(expected);
+      const TFpFault expectedFault = RaisedFpFault();
+      ClearFpFaults();
+      const double actual = f.fast(x);
+      KeepValue(actual);
+      ASSERT_EQ(RaisedFpFault(), expectedFault) << f.name << " " << std::hexfloat << x;
+      ASSERT_TRUE(SameBits(actual, expected) || (std::isnan(actual) && std::isnan(expected)))
+          << f.name << " " << std::hexfloat << x << ": " << actual << " for " << expected;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// Sine and cosine of a double on the x87 instructions, each equal to the
-// library's extended result rounded to double. The instructions are used only
-// on an argument already reduced to about [-pi/4, pi/4], where they need no
-// reduction of their own; whenever the extended result lies too close to a
-// rounding boundary between two doubles to be sure of the rounding, the
-// library computes the value instead. Internal to the engine; no state.
+// Sine and cosine of a double computed in the extended format, each equal to
+// the library's extended result rounded to double: the argument is reduced by
+// multiples of pi/2 to about [-pi/4, pi/4], where a short polynomial gives the
+// value within about an extended unit. Whenever that value lies too close to
+// a rounding boundary between two doubles to be sure of the rounding, the
+// library computes it instead. Internal to the engine; no state.
 #pragma once
 
 #include <cmath>
@@ -12,18 +12,30 @@
 
 namespace veltrix::x87 {
 
-// The bare instructions, on the top of the register stack. For finite
-// arguments below 2^63 they raise no fault flag but inexact and underflow.
-// The sine comes from fsincos, which is faster than fsin on some processors.
-inline TExtended Sin(TExtended v) {
-  TExtended sine, cosine;
-  asm("fsincos" : "=t"(cosine), "=u"(sine) : "0"(v));
-  return sine;
+// sin w = w + w z S(z) and cos w = 1 + z C(z), z = w^2, for |w| up to a little
+// beyond pi/4: the Taylor terms through w^19 and w^20 leave less than 2^-72
+// of the value, and the sums are taken in pairs so that they overlap.
+// Each coefficient is the extended value nearest +-1/n!.
+inline TExtended SinPolynomial(TExtended w) {
+  const TExtended z = w * w, z2 = z * z, z4 = z2 * z2;
+  const TExtended a0 = -0xaaaaaaaaaaaaaaabp-66L + z * 0x8888888888888889p-70L;   // 3!, 5!
+  const TExtended a1 = -0xd00d00d00d00d00dp-76L + z * 0xb8ef1d2ab6399c7dp-82L;   // 7!, 9!
+  const TExtended a2 = -0xd7322b3faa271c7fp-89L + z * 0xb092309d43684be5p-96L;   // 11!, 13!
+  const TExtended a3 = -0xd73f9f399dc0f88fp-104L + z * 0xca963b81856a5359p-112L; // 15!, 17!
+  const TExtended a4 = -0x97a4da340a0ab926p-120L;                                // 19!
+  const TExtended sum = (a0 + z2 * a1) + z4 * ((a2 + z2 * a3) + z4 * a4);
+  return w + w * z * sum;
 }
 
-inline TExtended Cos(TExtended v) {
-  asm("fcos" : "+t"(v));
-  return v;
+inline TExtended CosPolynomial(TExtended w) {
+  const TExtended z = w * w, z2 = z * z, z4 = z2 * z2;
+  const TExtended a0 = -0x8000000000000000p-64L + z * 0xaaaaaaaaaaaaaaabp-68L;   // 2!, 4!
+  const TExtended a1 = -0xb60b60b60b60b60bp-73L + z * 0xd00d00d00d00d00dp-79L;   // 6!, 8!
+  const TExtended a2 = -0x93f27dbbc4fae397p-85L + z * 0x8f76c77fc6c4bdaap-92L;   // 10!, 12!
+  const TExtended a3 = -0xc9cba54603e4e906p-100L + z * 0xd73f9f399dc0f88fp-108L; // 14!, 16!
+  const TExtended a4 = -0xb413c31dcbecbbdep-116L + z * 0xf2a15d201011283dp-125L; // 18!, 20!
+  const TExtended sum = (a0 + z2 * a1) + z4 * ((a2 + z2 * a3) + z4 * a4);
+  return 1 + z * sum;
 }
 
 // Up to 2^20 the quadrant count k stays below 2^20, so k times each of the
@@ -49,16 +61,14 @@ inline bool ReduceByHalfPi(double x, TExtended& reduced, unsigned& quadrant) {
   return true;
 }
 
-// The double nearest y, when every value within margin of y rounds to it.
-// The margin covers the error of the reduction and of the instruction as
-// well as the library's own, so the library's result rounds to the same.
+// The double nearest y, when every value within a margin of y rounds to it.
+// The margin, 16 extended units and more, covers the error of the reduction
+// and of the polynomial as well as the library's own, so the library's
+// result rounds to the same double.
 inline bool RoundsSafely(TExtended y, TExtended reduced, double& result) {
   const TExtended margin = std::fabs(y) * 0x1p-59L + std::fabs(reduced) * 0x1p-60L + 0x1p-118L;
-  const double below = static_cast<double>(y - margin);
-  const double above = static_cast<double>(y + margin);
-  if (below != above) return false;
-  result = below;
-  return true;
+  result = static_cast<double>(y);
+  return static_cast<double>(y - margin) == static_cast<double>(y + margin);
 }
 
 // The library's result, for the arguments the instructions cannot settle.
@@ -73,7 +83,7 @@ inline bool RoundsSafely(TExtended y, TExtended reduced, double& result) {
 // sin x for quadrant 0 to 3: sin w, cos w, -sin w, -cos w; cos x is sin of
 // the next quadrant.
 inline TExtended SinOfQuadrant(TExtended w, unsigned quadrant) {
-  const TExtended value = (quadrant & 1u) != 0 ? Cos(w) : Sin(w);
+  const TExtended value = (quadrant & 1u) != 0 ? CosPolynomial(w) : SinPolynomial(w);
   return (quadrant & 2u) != 0 ? -value : value;
 }
 

@@ -1,6 +1,8 @@
 #include "RealFunctions.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "EvalError.h"
 #include "FpFaults.h"
@@ -20,13 +22,13 @@ double Fault(std::uint8_t code) {
 // untouched. Zero, and every magnitude below 2^-128, is held as +0: the
 // format's zero has no sign of its own.
 //
-// All in registers, without taking the value apart: splitting the magnitude
-// by 2^24 + 1 rounds it to the nearest 40-bit value, and its leading power of
-// two comes from a product that rounds away the rest. A tie that went toward
-// zero is then moved up, since the accumulator rounds ties away from zero.
+// All in registers, without taking the value apart: splitting v by 2^24 + 1
+// rounds it to the nearest 40-bit value, and the leading power of two of its
+// magnitude comes from a product that rounds away the rest. A tie that went
+// toward zero is then moved away from it, as the accumulator rounds ties.
 [[gnu::always_inline]] inline bool ToAccumulator(TExtended v, TExtended& acc) {
   const TExtended magnitude = std::fabs(v);
-  // Infinities and not-a-numbers end here.
+  // Infinities and not-a-numbers end here, before any arithmetic on them.
   if (!(magnitude < 0x1p127L)) return false;
   // Far below the range (zero included), where the leading power of two
   // might not be a normal number.
@@ -34,18 +36,19 @@ double Fault(std::uint8_t code) {
     acc = 0;
     return true;
   }
+  const TExtended split = v * (0x1p24L + 1);
+  TExtended rounded = split + (v - split);
   const TExtended spread = magnitude * (0x1p63L + 1);
-  const TExtended unit = spread - spread * (1 - 0x1p-64L);  // 2^k <= magnitude < 2^(k+1)
-  const TExtended split = magnitude * (0x1p24L + 1);
-  TExtended rounded = split + (magnitude - split);
-  const TExtended half = unit * 0x1p-40L;  // half a unit of the 40th bit
-  if (magnitude - rounded == half) rounded += 2 * half;
-  if (rounded >= 0x1p127L) return false;  // the carry ran out of the range
-  if (rounded < 0x1p-128L) {
+  const TExtended half = (spread - spread * (1 - 0x1p-64L)) * 0x1p-40L;  // half a 40th-bit unit
+  const TExtended rest = v - rounded;
+  if (std::fabs(rest) == half && (rest > 0) == (v > 0)) rounded += 2 * rest;
+  const TExtended held = std::fabs(rounded);
+  if (held >= 0x1p127L) return false;  // the carry ran out of the range
+  if (held < 0x1p-128L) {
     acc = 0;
     return true;
   }
-  acc = v < 0 ? -rounded : rounded;
+  acc = rounded;
   return true;
 }
 
@@ -56,14 +59,37 @@ double AccumulatorOverflow() {
   return 0;
 }
 
+// The number of bits from the first to the last one of a finite, nonzero b's
+// significand; 64 for an infinity or a NaN.
+int SignificantBits(double b) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(b);
+  const std::uint64_t exponent = (bits >> 52) & 0x7ff;
+  if (exponent == 0x7ff) return 64;
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t significand = exponent != 0 ? fraction | (std::uint64_t{1} << 52) : fraction;
+  return std::bit_width(significand) - std::countr_zero(significand);
+}
+
 // b to the integer power n (n from -9 to 9, not 0), every partial product
 // rounded into the accumulator: even b^1 carries only 40 bits.
+//
+// When b has so few bits that every partial product before the last fits 40
+// bits, only the last is rounded at all, as the accumulator would round it;
+// the partial magnitudes only grow (or only shrink), so the last one alone
+// decides whether the range is left.
 double IntegerPower(double b, int n) {
-  TExtended acc = 0;
-  if (!ToAccumulator(b, acc)) return AccumulatorOverflow();
   const int count = n < 0 ? -n : n;
-  for (int k = 1; k < count; ++k)
-    if (!ToAccumulator(acc * b, acc)) return AccumulatorOverflow();
+  const int bits = SignificantBits(b);
+  TExtended acc = 0;
+  if (bits * (count - 1) <= 40) {
+    TExtended power = b;
+    for (int k = 1; k < count; ++k) power *= b;
+    if (!ToAccumulator(power, acc)) return AccumulatorOverflow();
+  } else {
+    if (!ToAccumulator(b, acc)) return AccumulatorOverflow();
+    for (int k = 1; k < count; ++k)
+      if (!ToAccumulator(acc * b, acc)) return AccumulatorOverflow();
+  }
   // An accumulator that fell to zero makes 1/acc a division by zero, left to the flags.
   return static_cast<double>(n > 0 ? acc : 1.0L / acc);
 }

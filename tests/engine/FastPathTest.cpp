@@ -92,6 +92,55 @@ TEST(PowerAccumulator, RoundsAsTheReferenceDoes) {
   }
 }
 
+// The integer power the plain way: b rounded in, then each partial product.
+double ReferenceIntegerPower(double b, int n) {
+  TExtended acc = 0;
+  bool held = ReferenceAccumulator(b, acc);
+  for (int k = 1; held && k < (n < 0 ? -n : n); ++k) held = ReferenceAccumulator(acc * b, acc);
+  if (!held) {
+    RaiseFpFault(TFpFault::fpOverflow);
+    return 0;
+  }
+  return static_cast<double>(n > 0 ? acc : 1.0L / acc);
+}
+
+// Bases with few significant bits take a shortcut; near 2^(+-127/n) the range
+// decides, at the last partial product or earlier.
+std::vector<double> PowerBases() {
+  std::vector<double> bases = {1, -1, 2, -2, 3, 0.5, 10, 0.1, 1.1, 0.7, 5e-324, 1e-300, 1e300,
+                               0x1p14, -0x1p14, 0x1p15, 0x1p-14, 0x1p-15, 0x1.8p13, 0x1.fffp13,
+                               0x1.fffffffffffffp13, 0x1p-126, 0x1p126, 0x1p127, 0x1p-128};
+  std::mt19937_64 random(7);
+  for (int k = 0; k < 3000; ++k) {
+    const int exponent = static_cast<int>(random() % 40) - 20;
+    bases.push_back(std::ldexp(static_cast<double>(random() % 8192 + 1), exponent - 13));
+    bases.push_back(-std::ldexp(static_cast<double>(random() % 64 + 1), exponent));
+    bases.push_back(std::ldexp(static_cast<double>(random() >> 11), exponent - 53));
+    // Odd significands of each width up to 24 bits: their powers have just
+    // below or just above 40 bits.
+    const int width = k % 24 + 1;
+    const std::uint64_t odd = (random() | 1 | std::uint64_t{1} << (width - 1)) & ((std::uint64_t{1} << width) - 1);
+    bases.push_back(std::ldexp(static_cast<double>(odd), exponent));
+  }
+  return bases;
+}
+
+TEST(PowerAccumulator, IntegerPowersAsTheReferenceComputesThem) {
+  for (const double b : PowerBases())
+    for (int n = -9; n <= 9; ++n) {
+      if (n == 0) continue;
+      ClearFpFaults();
+      const double expected = ReferenceIntegerPower(b, n);
+      KeepValue(expected);
+      const TFpFault expectedFault = RaisedFpFault();
+      ClearFpFaults();
+      const double actual = RealPower(b, n);
+      KeepValue(actual);
+      ASSERT_EQ(RaisedFpFault(), expectedFault) << std::hexfloat << b << " ^ " << n;
+      ASSERT_EQ(actual, expected) << std::hexfloat << b << " ^ " << n;
+    }
+}
+
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The doubles nearest k pi/2 and k pi, three either side of each, both signs:

@@ -17,15 +17,17 @@ struct TRealValues {
   double Var[3];
 };
 
-struct TPair {
-  double X;
-  double Y;
-};
+// Between the nodes a value travels in an extended register, where the
+// arithmetic of its parent happens; it always holds a double, since every
+// node rounds its result to double as it is stored.
+using TValue = TExtended;
+
+TValue Stored(TExtended v) { return static_cast<double>(v); }
 
 template <typename P>
-double Walk(const TExprNode* node, const TRealValues& v);
+TValue Walk(const TExprNode* node, const TRealValues& v);
 template <typename P>
-double Node(const TExprNode* node, const TRealValues& v);
+TValue Node(const TExprNode* node, const TRealValues& v);
 
 template <typename P>
 double Integrate(const TExprNode* integrand, std::uint8_t varCode, double a, double b, double n,
@@ -33,26 +35,44 @@ double Integrate(const TExprNode* integrand, std::uint8_t varCode, double a, dou
 
 // Only the last fault's message survives, so the order is behaviour: every
 // node evaluates its operands from left to right.
-template <typename P>
-TPair LeftToRight(const TExprNode* node, const TRealValues& v) {
-  const double x = Walk<P>(node->Child1, v);
-  const double y = Walk<P>(node->Child2, v);
-  return {x, y};
+template <typename P, TValue (*Op)(TValue, TValue)>
+TValue LeftToRight(const TExprNode* node, const TRealValues& v) {
+  const TValue x = Walk<P>(node->Child1, v);
+  const TValue y = Walk<P>(node->Child2, v);
+  return Op(x, y);
 }
 
-double Apply(double (*f)(double, double), TPair p) { return f(p.X, p.Y); }
+// A guarded function of the library on two operands.
+template <double (*F)(double, double)>
+TValue Call(TValue x, TValue y) {
+  return F(static_cast<double>(x), static_cast<double>(y));
+}
 
-double Sum(TPair p) { return static_cast<double>(TExtended{p.X} + p.Y); }
-double Difference(TPair p) { return static_cast<double>(TExtended{p.X} - p.Y); }
-double Product(TPair p) { return static_cast<double>(TExtended{p.X} * p.Y); }
+TValue Sum(TValue x, TValue y) { return Stored(x + y); }
+TValue Difference(TValue x, TValue y) { return Stored(x - y); }
+TValue Product(TValue x, TValue y) { return Stored(x * y); }
+
+// RealDiv, with its fault paths left to it.
+TValue Quotient(TValue x, TValue y) {
+  if (std::fabs(y) <= Tolerance) return RealDiv(static_cast<double>(x), static_cast<double>(y));
+  return Stored(x / y);
+}
+
+// As RealMin and RealMax: the second on equal arguments.
+TValue Min(TValue a, TValue b) { return a < b ? a : b; }
+TValue Max(TValue a, TValue b) { return a > b ? a : b; }
+
+TValue TruthOf(bool b) { return b ? 1 : 0; }
+bool IsFalse(TValue x) { return std::fabs(x) <= Tolerance; }
+bool IsTrue(TValue x) { return std::fabs(x) > Tolerance; }
 
 // "=", ">=" and "<=" take values closer than Tolerance as equal; ">" and "<"
 // compare exactly, so both 1+1e-11 > 1 and 1+1e-11 = 1 hold.
-double Equal(TPair p) { return Truth(Near(p.X, p.Y)); }
-double Greater(TPair p) { return Truth(p.X > p.Y); }
-double GreaterEqual(TPair p) { return Truth(p.X > p.Y || Near(p.X, p.Y)); }
-double Less(TPair p) { return Truth(p.X < p.Y); }
-double LessEqual(TPair p) { return Truth(p.X < p.Y || Near(p.X, p.Y)); }
+TValue Equal(TValue x, TValue y) { return TruthOf(Near(x, y)); }
+TValue Greater(TValue x, TValue y) { return TruthOf(x > y); }
+TValue GreaterEqual(TValue x, TValue y) { return TruthOf(x > y || Near(x, y)); }
+TValue Less(TValue x, TValue y) { return TruthOf(x < y); }
+TValue LessEqual(TValue x, TValue y) { return TruthOf(x < y || Near(x, y)); }
 
 double Sine(double x) { return x87::SinOf(x); }
 double Cosine(double x) { return x87::CosOf(x); }
@@ -63,38 +83,38 @@ double Tangent(double x) { return RealDiv(Sine(x), Cosine(x)); }
 
 // The logical operators stop as soon as the left operand decides.
 template <typename P>
-double And(const TExprNode* node, const TRealValues& v) {
+TValue And(const TExprNode* node, const TRealValues& v) {
   if (IsFalse(Walk<P>(node->Child1, v))) return 0;
-  return Truth(IsTrue(Walk<P>(node->Child2, v)));
+  return TruthOf(IsTrue(Walk<P>(node->Child2, v)));
 }
 
 template <typename P>
-double Or(const TExprNode* node, const TRealValues& v) {
+TValue Or(const TExprNode* node, const TRealValues& v) {
   if (IsTrue(Walk<P>(node->Child1, v))) return 1;
-  return Truth(IsTrue(Walk<P>(node->Child2, v)));
+  return TruthOf(IsTrue(Walk<P>(node->Child2, v)));
 }
 
 // The branch not taken is not evaluated, so its faults are not raised.
 template <typename P>
-double If(const TExprNode* node, const TRealValues& v) {
+TValue If(const TExprNode* node, const TRealValues& v) {
   if (IsFalse(Walk<P>(node->Child1, v))) return Walk<P>(node->Child3, v);
   return Walk<P>(node->Child2, v);
 }
 
 // Out of line: the integration's frame stays off the common path of the walk.
 template <typename P>
-[[gnu::noinline]] double SimpsonNode(const TExprNode* node, const TRealValues& v) {
-  const double a = Walk<P>(node->Child2, v);
-  const double b = Walk<P>(node->Child3, v);
-  const double n = Walk<P>(node->Child4, v);
+[[gnu::noinline]] TValue SimpsonNode(const TExprNode* node, const TRealValues& v) {
+  const double a = static_cast<double>(Walk<P>(node->Child2, v));
+  const double b = static_cast<double>(Walk<P>(node->Child3, v));
+  const double n = static_cast<double>(Walk<P>(node->Child4, v));
   return Integrate<P>(node->Child1, node->VarCode, a, b, n, v);
 }
 
 template <typename P>
-double Node(const TExprNode* node, const TRealValues& v) {
-  const auto x = [&] { return Walk<P>(node->Child1, v); };
+TValue Node(const TExprNode* node, const TRealValues& v) {
+  const auto x = [&] { return static_cast<double>(Walk<P>(node->Child1, v)); };
   switch (node->Code) {
-    case rcAbs: return std::fabs(x());
+    case rcAbs: return std::fabs(Walk<P>(node->Child1, v));
     case rcSqrt: return RealSqrt(x());
     case rcInt: return IntOf(x());
     case rcU1: return RealStep(x());
@@ -118,10 +138,10 @@ double Node(const TExprNode* node, const TRealValues& v) {
     case rcExp: return RealExp(x());
     case rcLn: return RealLn(x());
     case rcLog: return RealLog10(x());
-    case rcNot: return Truth(IsFalse(x()));
-    case rcMin: return Apply(RealMin, LeftToRight<P>(node, v));
-    case rcMax: return Apply(RealMax, LeftToRight<P>(node, v));
-    case rcLogX: return Apply(RealLogX, LeftToRight<P>(node, v));  // number first, then base
+    case rcNot: return TruthOf(IsFalse(Walk<P>(node->Child1, v)));
+    case rcMin: return LeftToRight<P, Min>(node, v);
+    case rcMax: return LeftToRight<P, Max>(node, v);
+    case rcLogX: return LeftToRight<P, Call<RealLogX>>(node, v);  // number first, then base
     case rcIf: return If<P>(node, v);
     case rcSimpson: return SimpsonNode<P>(node, v);
     case rcPi: return ShortPi;
@@ -129,20 +149,20 @@ double Node(const TExprNode* node, const TRealValues& v) {
     case rcVar1: return v.Var[0];
     case rcVar2: return v.Var[1];
     case rcVar3: return v.Var[2];
-    case rcPlus: return x();
-    case rcMinus: return -x();
-    case rcAdd: return Sum(LeftToRight<P>(node, v));
-    case rcSub: return Difference(LeftToRight<P>(node, v));
-    case rcMul: return Product(LeftToRight<P>(node, v));
-    case rcDiv: return Apply(RealDiv, LeftToRight<P>(node, v));
-    case rcPower: return Apply(RealPower, LeftToRight<P>(node, v));
-    case rcEqual: return Equal(LeftToRight<P>(node, v));
+    case rcPlus: return Walk<P>(node->Child1, v);
+    case rcMinus: return -Walk<P>(node->Child1, v);
+    case rcAdd: return LeftToRight<P, Sum>(node, v);
+    case rcSub: return LeftToRight<P, Difference>(node, v);
+    case rcMul: return LeftToRight<P, Product>(node, v);
+    case rcDiv: return LeftToRight<P, Quotient>(node, v);
+    case rcPower: return LeftToRight<P, Call<RealPower>>(node, v);
+    case rcEqual: return LeftToRight<P, Equal>(node, v);
     case rcAnd: return And<P>(node, v);
     case rcOr: return Or<P>(node, v);
-    case rcGreater: return Greater(LeftToRight<P>(node, v));
-    case rcGreaterEqual: return GreaterEqual(LeftToRight<P>(node, v));
-    case rcLess: return Less(LeftToRight<P>(node, v));
-    case rcLessEqual: return LessEqual(LeftToRight<P>(node, v));
+    case rcGreater: return LeftToRight<P, Greater>(node, v);
+    case rcGreaterEqual: return LeftToRight<P, GreaterEqual>(node, v);
+    case rcLess: return LeftToRight<P, Less>(node, v);
+    case rcLessEqual: return LeftToRight<P, LessEqual>(node, v);
     case rcNumber: return node->Value.Real;
   }
   return 0;  // no parse without messages makes another code
@@ -151,10 +171,10 @@ double Node(const TExprNode* node, const TRealValues& v) {
 // A variable or a number is read where its parent needs it, without a call
 // of its own; it is still visited, every evaluation.
 template <typename P>
-[[gnu::always_inline]] inline double Walk(const TExprNode* node, const TRealValues& v) {
+[[gnu::always_inline]] inline TValue Walk(const TExprNode* node, const TRealValues& v) {
   const unsigned code = node->Code;
-  if (code == rcNumber) return P::Check(node->Value.Real);
-  if (code - rcVar1 < 3u) return P::Check(v.Var[code - rcVar1]);
+  if (code == rcNumber) return P::Check(TValue{node->Value.Real});
+  if (code - rcVar1 < 3u) return P::Check(TValue{v.Var[code - rcVar1]});
   return P::Check(Node<P>(node, v));
 }
 
@@ -171,7 +191,7 @@ template <typename P>
   double& point = varCode >= rcVar1 && varCode <= rcVar3 ? values.Var[varCode - rcVar1] : unused;
   const auto sample = [&](double p) {
     point = p;
-    return Walk<P>(integrand, values);
+    return static_cast<double>(Walk<P>(integrand, values));
   };
 
   // n = 0 divides by zero here, unguarded: the command ends on it.
@@ -200,7 +220,7 @@ template <typename P>
 }  // namespace
 
 double EvaluateReal(const TExprNode* tree, double value1, double value2, double value3) {
-  return Walk<TFastWalk>(tree, TRealValues{{value1, value2, value3}});
+  return static_cast<double>(Walk<TFastWalk>(tree, TRealValues{{value1, value2, value3}}));
 }
 
 double SimpsonReal(const TExprNode* integrand, std::uint8_t varCode, double a, double b, double n,

@@ -6,6 +6,7 @@
 
 #include "EvalError.h"
 #include "FpFaults.h"
+#include "X87.h"
 
 namespace veltrix {
 
@@ -143,7 +144,7 @@ double RealPower(double b, double e) {
 double RealExp(double x) {
   const TExtended v = x;
   if (v <= -ExpLimit || v >= ExpLimit) return Fault(ecTooBigNumber);
-  return static_cast<double>(std::exp(v));
+  return x87::ExpOf(x);
 }
 
 double RealLn(double x) {

@@ -1,12 +1,16 @@
-// Sine and cosine of a double computed in the extended format, each equal to
-// the library's extended result rounded to double: the argument is reduced by
-// multiples of pi/2 to about [-pi/4, pi/4], where a short polynomial gives the
-// value within about an extended unit. Whenever that value lies too close to
-// a rounding boundary between two doubles to be sure of the rounding, the
-// library computes it instead. Internal to the engine; no state.
+// Sine, cosine and the exponential of a double computed in the extended
+// format, each equal to the library's extended result rounded to double. For
+// sine and cosine the argument is reduced by multiples of pi/2 to about
+// [-pi/4, pi/4], where a short polynomial gives the value within about an
+// extended unit; the exponential scales f2xm1's result by a power of two.
+// Whenever the value lies too close to a rounding boundary between two doubles
+// to be sure of the rounding, the library computes it instead. Internal to
+// the engine; no state.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "Numeric.h"
 
@@ -103,6 +107,40 @@ inline double CosOf(double x) {
   if (ReduceByHalfPi(x, w, quadrant) && RoundsSafely(SinOfQuadrant(w, quadrant + 1), w, result))
     return result;
   return LibraryCos(x);
+}
+
+// The exponential for |x| up to ExpOnlyBelow: e^x = 2^n 2^f with n the
+// integer nearest x log2 e and |f| about 1/2 at most, 2^f - 1 from f2xm1.
+// log2 e is split so that x times its leading 11 bits is exact and f keeps
+// its low bits; the next 64 bits follow.
+inline constexpr double ExpOnlyBelow = 32;
+inline constexpr double Log2E = 1.4426950408889634;  // picks n; any nearby value will do
+inline constexpr TExtended Log2E1 = 0x5c5p-10L;
+inline constexpr TExtended Log2E2 = 0x147652b82fe1777dp-72L;
+
+// 2^f - 1 for |f| <= 1. It raises no fault flag but inexact and underflow.
+inline TExtended TwoPowerMinusOne(TExtended f) {
+  asm("f2xm1" : "+t"(f));
+  return f;
+}
+
+// 2^n as a double, for n within the double range's exponents.
+inline double TwoPower(int n) {
+  return std::bit_cast<double>(static_cast<std::uint64_t>(n + 1023) << 52);
+}
+
+[[gnu::noinline]] inline double LibraryExp(double x) {
+  return static_cast<double>(std::exp(TExtended{x}));
+}
+
+inline double ExpOf(double x) {
+  if (!std::isless(std::fabs(x), ExpOnlyBelow)) return LibraryExp(x);
+  const double n = (x * Log2E + 0x1.8p52) - 0x1.8p52;
+  const TExtended f = (TExtended{x} * Log2E1 - n) + TExtended{x} * Log2E2;
+  const TExtended y = (TwoPowerMinusOne(f) + 1) * TwoPower(static_cast<int>(n));
+  double result = 0;
+  if (RoundsSafely(y, 0, result)) return result;
+  return LibraryExp(x);
 }
 
 }  // namespace veltrix::x87

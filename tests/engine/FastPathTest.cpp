@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "FpFaults.h"
@@ -172,31 +173,54 @@ std::vector<double> TrigSample() {
   return sample;
 }
 
-// Equal bits, and the same fault flag raised (an infinity is invalid).
-TEST(FastTrigonometry, EqualsTheLibraryRoundedToDouble) {
-  struct TFunction {
-    const char* name;
-    double (*fast)(double);
-    TExtended (*library)(TExtended);
-  };
-  const TFunction functions[] = {
-      {"sin", x87::SinOf, [](TExtended v) { return std::sin(v); }},
-      {"cos", x87::CosOf, [](TExtended v) { return std::cos(v); }},
-  };
-  for (const TFunction& f : functions)
-    for (const double x : TrigSample()) {
-      ClearFpFaults();
-      const double expected = static_cast<double>(f.library(x));
-      KeepValue(expected);
-      const TFpFault expectedFault = RaisedFpFault();
-      ClearFpFaults();
-      const double actual = f.fast(x);
-      KeepValue(actual);
-      ASSERT_EQ(RaisedFpFault(), expectedFault) << f.name << " " << std::hexfloat << x;
-      ASSERT_TRUE(SameBits(actual, expected) || (std::isnan(actual) && std::isnan(expected)))
-          << f.name << " " << std::hexfloat << x << ": " << actual << " for " << expected;
-    }
+// Around every multiple of ln 2 in the range, where the power of two
+// changes; random and tiny arguments; the ends of the range of RealExp.
+std::vector<double> ExpSample() {
+  std::vector<double> sample = {0.0, -0.0, 5e-324, 1e-300, 1e-20, 23.0258509299, -23.0258509299,
+                                31.9, 32, -32, 700, HUGE_VAL, -HUGE_VAL, NAN};
+  for (int k = -34; k <= 34; ++k) AddNearMultiples(sample, 0.693147180559945309417232121458176568L, k);
+  std::mt19937_64 random(2212);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int k = 0; k < 100000; ++k) {
+    sample.push_back(23.1 * unit(random));
+    sample.push_back(std::ldexp(unit(random), static_cast<int>(random() % 80) - 75));
+  }
+  return sample;
 }
+
+struct TLibraryCase {
+  const char* name;
+  double (*fast)(double);
+  TExtended (*library)(TExtended);
+  std::vector<double> (*sample)();
+};
+
+class FastFunction : public ::testing::TestWithParam<TLibraryCase> {};
+
+// Equal bits, and the same fault flag raised (an infinity is invalid for the
+// sine, a large argument overflows the exponential).
+TEST_P(FastFunction, EqualsTheLibraryRoundedToDouble) {
+  const TLibraryCase& f = GetParam();
+  for (const double x : f.sample()) {
+    ClearFpFaults();
+    const double expected = static_cast<double>(f.library(x));
+    KeepValue(expected);
+    const TFpFault expectedFault = RaisedFpFault();
+    ClearFpFaults();
+    const double actual = f.fast(x);
+    KeepValue(actual);
+    ASSERT_EQ(RaisedFpFault(), expectedFault) << f.name << " " << std::hexfloat << x;
+    ASSERT_TRUE(SameBits(actual, expected) || (std::isnan(actual) && std::isnan(expected)))
+        << f.name << " " << std::hexfloat << x << ": " << actual << " for " << expected;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X87, FastFunction,
+    ::testing::Values(TLibraryCase{"sin", x87::SinOf, [](TExtended v) { return std::sin(v); }, TrigSample},
+                      TLibraryCase{"cos", x87::CosOf, [](TExtended v) { return std::cos(v); }, TrigSample},
+                      TLibraryCase{"exp", x87::ExpOf, [](TExtended v) { return std::exp(v); }, ExpSample}),
+    [](const ::testing::TestParamInfo<TLibraryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace veltrix

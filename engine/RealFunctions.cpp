@@ -150,7 +150,7 @@ double RealExp(double x) {
 double RealLn(double x) {
   const TExtended v = x;
   if (v <= Tolerance) return Fault(v == 0 ? ecInfiniteResult : ecOverflowLn);
-  return static_cast<double>(std::log(v));
+  return x87::LnOf(x);
 }
 
 // The factor's twelve digits show: log(1000) comes out about 5.2e-12 above 3.

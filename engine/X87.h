@@ -1,8 +1,9 @@
-// Sine, cosine and the exponential of a double computed in the extended
+// Sine, cosine, the exponential and the logarithm of a double computed in the extended
 // format, each equal to the library's extended result rounded to double. For
 // sine and cosine the argument is reduced by multiples of pi/2 to about
 // [-pi/4, pi/4], where a short polynomial gives the value within about an
-// extended unit; the exponential scales f2xm1's result by a power of two.
+// extended unit; the exponential scales f2xm1's result by a power of two, and
+// the logarithm comes from fyl2x.
 // Whenever the value lies too close to a rounding boundary between two doubles
 // to be sure of the rounding, the library computes it instead. Internal to
 // the engine; no state.
@@ -141,6 +142,28 @@ inline double ExpOf(double x) {
   double result = 0;
   if (RoundsSafely(y, 0, result)) return result;
   return LibraryExp(x);
+}
+
+// ln x = ln 2 log2 x from fyl2x, for a positive, finite x. It raises no fault
+// flag but inexact there.
+inline constexpr TExtended Ln2 = 0xb17217f7d1cf79acp-64L;
+
+inline TExtended ScaledLog2(TExtended x, TExtended scale) {
+  TExtended result;
+  asm("fyl2x" : "=t"(result) : "0"(x), "u"(scale) : "st(1)");
+  return result;
+}
+
+[[gnu::noinline]] inline double LibraryLn(double x) {
+  return static_cast<double>(std::log(TExtended{x}));
+}
+
+inline double LnOf(double x) {
+  if (!std::isgreater(x, 0.0) || !std::isless(x, HUGE_VAL)) return LibraryLn(x);
+  const TExtended y = ScaledLog2(x, Ln2);
+  double result = 0;
+  if (RoundsSafely(y, 0, result)) return result;
+  return LibraryLn(x);
 }
 
 }  // namespace veltrix::x87

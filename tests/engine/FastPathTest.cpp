@@ -188,6 +188,25 @@ std::vector<double> ExpSample() {
   return sample;
 }
 
+// Around 1, where the logarithm vanishes, and over the whole double range.
+std::vector<double> LnSample() {
+  std::vector<double> sample = {5e-324, 1e-300, 1e-10, 1, 2, 10, 1e300, 0x1.fffffffffffffp1023,
+                                0.0, -0.0, -1, HUGE_VAL, -HUGE_VAL, NAN};
+  double up = 1, down = 1;
+  for (int k = 0; k < 20000; ++k) {
+    sample.push_back(up = std::nextafter(up, 2.0));
+    sample.push_back(down = std::nextafter(down, 0.0));
+  }
+  std::mt19937_64 random(1220);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int k = 0; k < 100000; ++k) {
+    sample.push_back(10 * unit(random));
+    sample.push_back(std::ldexp(0.5 + unit(random), static_cast<int>(random() % 2000) - 1000));
+    sample.push_back(1 + std::ldexp(unit(random) - 0.5, -static_cast<int>(random() % 50)));
+  }
+  return sample;
+}
+
 struct TLibraryCase {
   const char* name;
   double (*fast)(double);
@@ -198,7 +217,8 @@ struct TLibraryCase {
 class FastFunction : public ::testing::TestWithParam<TLibraryCase> {};
 
 // Equal bits, and the same fault flag raised (an infinity is invalid for the
-// sine, a large argument overflows the exponential).
+// sine, a large argument overflows the exponential, 0 divides by zero in the
+// logarithm).
 TEST_P(FastFunction, EqualsTheLibraryRoundedToDouble) {
   const TLibraryCase& f = GetParam();
   for (const double x : f.sample()) {
@@ -219,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
     X87, FastFunction,
     ::testing::Values(TLibraryCase{"sin", x87::SinOf, [](TExtended v) { return std::sin(v); }, TrigSample},
                       TLibraryCase{"cos", x87::CosOf, [](TExtended v) { return std::cos(v); }, TrigSample},
-                      TLibraryCase{"exp", x87::ExpOf, [](TExtended v) { return std::exp(v); }, ExpSample}),
+                      TLibraryCase{"exp", x87::ExpOf, [](TExtended v) { return std::exp(v); }, ExpSample},
+                      TLibraryCase{"ln", x87::LnOf, [](TExtended v) { return std::log(v); }, LnSample}),
     [](const ::testing::TestParamInfo<TLibraryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,6 +12,10 @@ namespace veltrix {
 
 namespace {
 
+// The double next above Tolerance; the one below it lies below Tolerance too.
+constexpr double ToleranceAbove = 0x1.b7cdfd9d7bdbbp-34;
+static_assert(TExtended{ToleranceAbove} > Tolerance && TExtended{0x1.b7cdfd9d7bdbap-34} < Tolerance);
+
 // The guarded-fault rule: raise the code, yield 0, let evaluation go on.
 double Fault(std::uint8_t code) {
   RaiseEvalError(code);
@@ -83,9 +87,21 @@ double IntegerPower(double b, int n) {
   const int bits = SignificantBits(b);
   TExtended acc = 0;
   if (bits * (count - 1) <= 40) {
-    TExtended power = b;
-    for (int k = 1; k < count; ++k) power *= b;
-    if (!ToAccumulator(power, acc)) return AccumulatorOverflow();
+    // By squaring: b^9 = b (b^2)^2^2. Every product is of powers below b^count.
+    TExtended square = b;
+    TExtended power = (count & 1) != 0 ? square : 1;
+    for (int m = count >> 1; m != 0; m >>= 1) {
+      square *= square;
+      if ((m & 1) != 0) power *= square;
+    }
+    if (bits * count <= 40) {
+      // b^count itself fits: only the range is left to test.
+      const TExtended magnitude = std::fabs(power);
+      if (!(magnitude < 0x1p127L)) return AccumulatorOverflow();
+      acc = magnitude < 0x1p-128L ? 0 : power;
+    } else if (!ToAccumulator(power, acc)) {
+      return AccumulatorOverflow();
+    }
   } else {
     if (!ToAccumulator(b, acc)) return AccumulatorOverflow();
     for (int k = 1; k < count; ++k)
@@ -127,12 +143,13 @@ double RealDiv(double x, double y) {
 // integer below 10 in magnitude takes the accumulator path, so a negative base
 // works there; any other power goes through e * ln b and RealExp.
 double RealPower(double b, double e) {
-  const TExtended exponent = e;
-  if (b == 0) return std::fabs(exponent) < Tolerance ? 1 : 0;
+  if (b == 0) return std::fabs(TExtended{e}) < Tolerance ? 1 : 0;
   // The magnitude is tested first so that an infinite exponent makes no NaN here.
-  if (std::fabs(exponent) < 10) {
+  if (std::fabs(e) < 10) {
     const int n = static_cast<int>(e);  // e truncated toward zero
-    if (!(std::fabs(exponent - n) < Tolerance)) return PowerByLogarithm(b, e);
+    // e - n is exact, and a double is below Tolerance just when it is below
+    // ToleranceAbove: the test stays with the doubles.
+    if (!(std::fabs(e - n) < ToleranceAbove)) return PowerByLogarithm(b, e);
     if (n == 0) return 1;
     return IntegerPower(b, n);
   }

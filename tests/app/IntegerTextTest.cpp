@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "ShownText.h"
+
 namespace veltrix {
 namespace {
 
@@ -13,23 +15,6 @@ struct IntegerCase {
   std::string text;
   std::optional<std::int32_t> value;
 };
-
-// Test names carry the case's text; bytes outside printable ASCII are escaped
-// so that every name stays one readable line.
-std::string Shown(const std::string& text, std::size_t limit = 40) {
-  std::string shown;
-  for (unsigned char c : text.substr(0, limit)) {
-    if (c >= 0x20 && c < 0x7f) {
-      shown += static_cast<char>(c);
-    } else {
-      static const char* digits = "0123456789abcdef";
-      shown += "\\x";
-      shown += digits[c >> 4];
-      shown += digits[c & 15];
-    }
-  }
-  return text.size() > limit ? shown + "..." : shown;
-}
 
 void PrintTo(const IntegerCase& c, std::ostream* os) { *os << "'" << Shown(c.text) << "'"; }
 

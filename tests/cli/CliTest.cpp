@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "ShownText.h"
 #include "Version.h"
 
 namespace {
+
+using veltrix::Shown;
 
 struct TRun {
   std::string out;
@@ -80,23 +83,6 @@ struct CliCase {
   std::string err;
   int status;
 };
-
-// Test names carry the case's text; bytes outside printable ASCII are escaped
-// so that every name stays one readable line.
-std::string Shown(const std::string& text, std::size_t limit = 40) {
-  std::string shown;
-  for (unsigned char c : text.substr(0, limit)) {
-    if (c >= 0x20 && c < 0x7f) {
-      shown += static_cast<char>(c);
-    } else {
-      static const char* digits = "0123456789abcdef";
-      shown += "\\x";
-      shown += digits[c >> 4];
-      shown += digits[c & 15];
-    }
-  }
-  return text.size() > limit ? shown + "..." : shown;
-}
 
 void PrintTo(const CliCase& c, std::ostream* os) {
   for (const std::string& arg : c.args) *os << " [" << Shown(arg) << "]";

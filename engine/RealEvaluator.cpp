@@ -178,6 +178,10 @@ template <typename P>
   return P::Check(Node<P>(node, v));
 }
 
+// The loop's values stay doubles in memory across the integrand's call:
+// extended registers do not survive a call, and saving them costs more.
+void InMemory(double& a, double& b, double& c) { asm("" : "+m"(a), "+m"(b), "+m"(c)); }
+
 // The composite Simpson rule with 2N subintervals. The step comes from n
 // itself, and the end points are sampled before n is checked, so their faults
 // come before "Non Integer Argument".
@@ -209,10 +213,15 @@ template <typename P>
   // 2N - 1 does not fit 32 bits from N = 2^30 on. Each point is formed anew
   // from k, never by adding h repeatedly.
   const std::int64_t last = 2 * std::int64_t{count} - 1;
+  double step = h, start = a;
   for (std::int64_t k = 1; k <= last; ++k) {
-    const double x = P::Check(static_cast<double>(static_cast<TExtended>(k) * h + a));
+    InMemory(step, start, sum);
+    const double x = P::Check(static_cast<double>(static_cast<TExtended>(k) * step + start));
+    point = x;
+    const TValue value = Walk<P>(integrand, values);
+    InMemory(step, start, sum);
     const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
-    sum = P::Check(static_cast<double>(sum + weight * sample(x)));
+    sum = P::Check(static_cast<double>(sum + weight * value));
   }
   return P::Check(static_cast<double>(TExtended{sum} * h * OneThird));
 }

@@ -296,11 +296,14 @@ void PrintComparison(const std::map<std::string, double>& ns) {
     }
     if (count > 0) std::printf("%-10s %12s %12s %8.2f\n", "geomean", "", "", std::exp(logSum / count));
   }
-  const auto integrand = ns.find("real/integrand");
-  const auto simpson = ns.find("real/simpson");
-  if (integrand != ns.end() && simpson != ns.end())
-    std::printf("\nsimpson per point / one evaluation of the integrand: %.2f\n",
-                simpson->second / SimpsonPoints / integrand->second);
+  std::printf("\n");
+  for (const char* mode : {"real", "complex"}) {
+    const auto integrand = ns.find(std::string(mode) + "/integrand");
+    const auto simpson = ns.find(std::string(mode) + "/simpson");
+    if (integrand != ns.end() && simpson != ns.end())
+      std::printf("%s simpson per point / one evaluation of the integrand: %.2f\n", mode,
+                  simpson->second / SimpsonPoints / integrand->second);
+  }
 }
 
 }  // namespace

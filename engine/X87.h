@@ -19,26 +19,28 @@ namespace veltrix::x87 {
 
 // sin w = w + w z S(z) and cos w = 1 + z C(z), z = w^2, for |w| up to a little
 // beyond pi/4: the Taylor terms through w^19 and w^20 leave less than 2^-72
-// of the value, and the sums are taken in pairs so that they overlap.
-// Each coefficient is the extended value nearest +-1/n!.
+// of the value, and the sums are taken in pairs so that they overlap. The
+// leading coefficients are the extended values nearest +-1/n!; from the
+// terms in w^7 and w^8 on, the doubles nearest, whose error stays below
+// 2^-66 of the value.
 inline TExtended SinPolynomial(TExtended w) {
   const TExtended z = w * w, z2 = z * z, z4 = z2 * z2;
-  const TExtended a0 = -0xaaaaaaaaaaaaaaabp-66L + z * 0x8888888888888889p-70L;   // 3!, 5!
-  const TExtended a1 = -0xd00d00d00d00d00dp-76L + z * 0xb8ef1d2ab6399c7dp-82L;   // 7!, 9!
-  const TExtended a2 = -0xd7322b3faa271c7fp-89L + z * 0xb092309d43684be5p-96L;   // 11!, 13!
-  const TExtended a3 = -0xd73f9f399dc0f88fp-104L + z * 0xca963b81856a5359p-112L; // 15!, 17!
-  const TExtended a4 = -0x97a4da340a0ab926p-120L;                                // 19!
+  const TExtended a0 = -0xaaaaaaaaaaaaaaabp-66L + z * 0x8888888888888889p-70L;  // 3!, 5!
+  const TExtended a1 = -0x1.a01a01a01a01ap-13 + z * 0x1.71de3a556c734p-19;      // 7!, 9!
+  const TExtended a2 = -0x1.ae64567f544e4p-26 + z * 0x1.6124613a86d09p-33;      // 11!, 13!
+  const TExtended a3 = -0x1.ae7f3e733b81fp-41 + z * 0x1.952c77030ad4ap-49;      // 15!, 17!
+  const TExtended a4 = -0x1.2f49b46814157p-57;                                  // 19!
   const TExtended sum = (a0 + z2 * a1) + z4 * ((a2 + z2 * a3) + z4 * a4);
   return w + w * z * sum;
 }
 
 inline TExtended CosPolynomial(TExtended w) {
   const TExtended z = w * w, z2 = z * z, z4 = z2 * z2;
-  const TExtended a0 = -0x8000000000000000p-64L + z * 0xaaaaaaaaaaaaaaabp-68L;   // 2!, 4!
-  const TExtended a1 = -0xb60b60b60b60b60bp-73L + z * 0xd00d00d00d00d00dp-79L;   // 6!, 8!
-  const TExtended a2 = -0x93f27dbbc4fae397p-85L + z * 0x8f76c77fc6c4bdaap-92L;   // 10!, 12!
-  const TExtended a3 = -0xc9cba54603e4e906p-100L + z * 0xd73f9f399dc0f88fp-108L; // 14!, 16!
-  const TExtended a4 = -0xb413c31dcbecbbdep-116L + z * 0xf2a15d201011283dp-125L; // 18!, 20!
+  const TExtended a0 = -0.5 + z * 0xaaaaaaaaaaaaaaabp-68L;                      // 2!, 4!
+  const TExtended a1 = -0xb60b60b60b60b60bp-73L + z * 0x1.a01a01a01a01ap-16;    // 6!, 8!
+  const TExtended a2 = -0x1.27e4fb7789f5cp-22 + z * 0x1.1eed8eff8d898p-29;      // 10!, 12!
+  const TExtended a3 = -0x1.93974a8c07c9dp-37 + z * 0x1.ae7f3e733b81fp-45;      // 14!, 16!
+  const TExtended a4 = -0x1.6827863b97d97p-53 + z * 0x1.e542ba4020225p-62;      // 18!, 20!
   const TExtended sum = (a0 + z2 * a1) + z4 * ((a2 + z2 * a3) + z4 * a4);
   return 1 + z * sum;
 }
@@ -48,6 +50,7 @@ inline TExtended CosPolynomial(TExtended w) {
 // 64 bits. The argument is then x - k pi/2 within about 2^-62 of its own
 // magnitude, close multiples of pi/2 included.
 inline constexpr double ReduceLimit = 0x1p20;
+inline constexpr double SmallArgument = 0.78;  // below pi/4: no reduction
 inline constexpr double TwoOverPi = 0.6366197723675814;  // any nearby value picks a good k
 inline constexpr TExtended HalfPi1 = 0xc90fdaa221p-39L;
 inline constexpr TExtended HalfPi2 = 0xd18469898dp-80L;
@@ -56,7 +59,12 @@ inline constexpr TExtended HalfPi3 = -0x75d1fc8f8cbb5bf7p-145L;
 // x - k pi/2 with k the integer nearest x 2/pi; false beyond ReduceLimit
 // (and for a NaN). The quadrant is k modulo 4.
 inline bool ReduceByHalfPi(double x, TExtended& reduced, unsigned& quadrant) {
-  // A quiet comparison: a NaN raises no flag here, as in the library.
+  // Quiet comparisons: a NaN raises no flag here, as in the library.
+  if (std::islessequal(std::fabs(x), SmallArgument)) {
+    reduced = x;  // k is 0, and x - 0 pi/2 is x, -0 included
+    quadrant = 0;
+    return true;
+  }
   if (!std::islessequal(std::fabs(x), ReduceLimit)) return false;
   // Adding and taking away 1.5 * 2^52 rounds to the nearest integer.
   const double k = (x * TwoOverPi + 0x1.8p52) - 0x1.8p52;

@@ -57,6 +57,27 @@ double Fault(std::uint8_t code) {
   return true;
 }
 
+// The same conversion for a double, on its bits: half a unit of the 40th
+// bit added to the magnitude carries into the kept bits just when the value
+// lies at or beyond the midpoint, so ties go away from zero; a carry out of
+// the significand raises the exponent.
+bool DoubleToAccumulator(double v, TExtended& acc) {
+  constexpr std::uint64_t signBit = std::uint64_t{1} << 63;
+  constexpr std::uint64_t dropped = (std::uint64_t{1} << 13) - 1;  // the 13 bits below the 40th
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  const std::uint64_t magnitude = bits & ~signBit;
+  if (magnitude >= 0x7ff0000000000000) return false;  // an infinity or a NaN
+  const std::uint64_t rounded = (magnitude + (dropped + 1) / 2) & ~dropped;
+  const double held = std::bit_cast<double>(rounded);  // a subnormal comes out below the range
+  if (!(held < 0x1p127)) return false;
+  if (held < 0x1p-128) {
+    acc = 0;
+    return true;
+  }
+  acc = std::bit_cast<double>(rounded | (bits & signBit));
+  return true;
+}
+
 // A product that the accumulator cannot hold is a trapped overflow; the
 // command ends on it, so the rest of the power is not computed.
 double AccumulatorOverflow() {
@@ -103,7 +124,7 @@ double IntegerPower(double b, int n) {
       return AccumulatorOverflow();
     }
   } else {
-    if (!ToAccumulator(b, acc)) return AccumulatorOverflow();
+    if (!DoubleToAccumulator(b, acc)) return AccumulatorOverflow();
     for (int k = 1; k < count; ++k)
       if (!ToAccumulator(acc * b, acc)) return AccumulatorOverflow();
   }

@@ -122,6 +122,11 @@ std::vector<double> PowerBases() {
     const int width = k % 24 + 1;
     const std::uint64_t odd = (random() | 1 | std::uint64_t{1} << (width - 1)) & ((std::uint64_t{1} << width) - 1);
     bases.push_back(std::ldexp(static_cast<double>(odd), exponent));
+    // 53-bit significands with the 41st bit set and nothing below (a tie),
+    // one unit either side of it, and all bits set (a carry).
+    const std::uint64_t tie = (((random() >> 11) | std::uint64_t{1} << 52) & ~std::uint64_t{0x1fff}) | 0x1000;
+    for (const std::uint64_t significand : {tie - 1, tie, tie + 1, (std::uint64_t{1} << 53) - 1 - (random() & 0xfff)})
+      bases.push_back((k & 1 ? -1 : 1) * std::ldexp(static_cast<double>(significand), exponent - 52));
   }
   return bases;
 }

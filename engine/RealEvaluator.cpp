@@ -13,9 +13,17 @@ namespace {
 
 using namespace evaluator;
 
+// The values of the leaves other than numbers, by code from rcPi on: the two
+// constants, then the three variables.
 struct TRealValues {
-  double Var[3];
+  double Leaf[5];
 };
+
+static_assert(rcE == rcPi + 1 && rcVar1 == rcPi + 2 && rcVar3 == rcPi + 4);
+
+TRealValues MakeValues(double value1, double value2, double value3) {
+  return {{ShortPi, ShortE, value1, value2, value3}};
+}
 
 // Between the nodes a value travels in an extended register, where the
 // arithmetic of its parent happens; it always holds a double, since every
@@ -146,9 +154,9 @@ TValue Node(const TExprNode* node, const TRealValues& v) {
     case rcSimpson: return SimpsonNode<P>(node, v);
     case rcPi: return ShortPi;
     case rcE: return ShortE;
-    case rcVar1: return v.Var[0];
-    case rcVar2: return v.Var[1];
-    case rcVar3: return v.Var[2];
+    case rcVar1: return v.Leaf[rcVar1 - rcPi];
+    case rcVar2: return v.Leaf[rcVar2 - rcPi];
+    case rcVar3: return v.Leaf[rcVar3 - rcPi];
     case rcPlus: return Walk<P>(node->Child1, v);
     case rcMinus: return -Walk<P>(node->Child1, v);
     case rcAdd: return LeftToRight<P, Sum>(node, v);
@@ -168,13 +176,13 @@ TValue Node(const TExprNode* node, const TRealValues& v) {
   return 0;  // no parse without messages makes another code
 }
 
-// A variable or a number is read where its parent needs it, without a call
-// of its own; it is still visited, every evaluation.
+// A variable, a number or a constant is read where its parent needs it,
+// without a call of its own; it is still visited, every evaluation.
 template <typename P>
 [[gnu::always_inline]] inline TValue Walk(const TExprNode* node, const TRealValues& v) {
   const unsigned code = node->Code;
   if (code == rcNumber) return P::Check(TValue{node->Value.Real});
-  if (code - rcVar1 < 3u) return P::Check(TValue{v.Var[code - rcVar1]});
+  if (code - rcPi < 5u) return P::Check(TValue{v.Leaf[code - rcPi]});
   return P::Check(Node<P>(node, v));
 }
 
@@ -192,7 +200,7 @@ template <typename P>
   // A code that names a constant ("pi", "e") replaces no variable: the
   // integrand is sampled with the three values unchanged.
   double unused = 0;
-  double& point = varCode >= rcVar1 && varCode <= rcVar3 ? values.Var[varCode - rcVar1] : unused;
+  double& point = varCode >= rcVar1 && varCode <= rcVar3 ? values.Leaf[varCode - rcPi] : unused;
   const auto sample = [&](double p) {
     point = p;
     return static_cast<double>(Walk<P>(integrand, values));
@@ -229,18 +237,18 @@ template <typename P>
 }  // namespace
 
 double EvaluateReal(const TExprNode* tree, double value1, double value2, double value3) {
-  return static_cast<double>(Walk<TFastWalk>(tree, TRealValues{{value1, value2, value3}}));
+  return static_cast<double>(Walk<TFastWalk>(tree, MakeValues(value1, value2, value3)));
 }
 
 double SimpsonReal(const TExprNode* integrand, std::uint8_t varCode, double a, double b, double n,
                    double value1, double value2, double value3) {
-  return Integrate<TFastWalk>(integrand, varCode, a, b, n, TRealValues{{value1, value2, value3}});
+  return Integrate<TFastWalk>(integrand, varCode, a, b, n, MakeValues(value1, value2, value3));
 }
 
 TFpFault FirstFaultReal(const TExprNode* tree, double value1, double value2, double value3) {
   ClearFpFaults();
   TCheckedWalk::First = TFpFault::fpNone;
-  Walk<TCheckedWalk>(tree, TRealValues{{value1, value2, value3}});
+  Walk<TCheckedWalk>(tree, MakeValues(value1, value2, value3));
   return TCheckedWalk::First;
 }
 

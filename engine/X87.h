@@ -2,8 +2,8 @@
 // format, each equal to the library's extended result rounded to double. For
 // sine and cosine the argument is reduced by multiples of pi/2 to about
 // [-pi/4, pi/4], where a short polynomial gives the value within about an
-// extended unit; the exponential scales f2xm1's result by a power of two, and
-// the logarithm comes from fyl2x.
+// extended unit; the exponential takes a power of two from a table of 32 and
+// a short polynomial for the rest, and the logarithm comes from fyl2x.
 // Whenever the value lies too close to a rounding boundary between two doubles
 // to be sure of the rounding, the library computes it instead. Internal to
 // the engine; no state.
@@ -118,20 +118,34 @@ inline double CosOf(double x) {
   return LibraryCos(x);
 }
 
-// The exponential for |x| up to ExpOnlyBelow: e^x = 2^n 2^f with n the
-// integer nearest x log2 e and |f| about 1/2 at most, 2^f - 1 from f2xm1.
-// log2 e is split so that x times its leading 11 bits is exact and f keeps
-// its low bits; the next 64 bits follow.
+// The exponential for |x| below ExpOnlyBelow: e^x = 2^m 2^(j/32) e^r, where
+// N = 32 m + j is the integer nearest 32 x / ln 2 and r = x - N ln 2 / 32 is
+// at most about 0.0109 in magnitude. ln 2 / 32 is split so that N times its
+// leading 40 bits is exact and r keeps its low bits; the next 64 bits follow.
+// e^r - 1 = r + r^2 (1/2! + r/3! + ... + r^5/7!) leaves less than 2^-67.
 inline constexpr double ExpOnlyBelow = 32;
-inline constexpr double Log2E = 1.4426950408889634;  // picks n; any nearby value will do
-inline constexpr TExtended Log2E1 = 0x5c5p-10L;
-inline constexpr TExtended Log2E2 = 0x147652b82fe1777dp-72L;
+inline constexpr double ExpScale = 46.16624130844683;  // 32 / ln 2; picks N, any nearby value will do
+inline constexpr double Ln2By32High = 0xb17217f7d2p-45;
+inline constexpr TExtended Ln2By32Low = -0xc21950d871319ff0p-111L;
 
-// 2^f - 1 for |f| <= 1. It raises no fault flag but inexact and underflow.
-inline TExtended TwoPowerMinusOne(TExtended f) {
-  asm("f2xm1" : "+t"(f));
-  return f;
-}
+// 2^(j/32), each the extended value nearest.
+inline constexpr TExtended TwoPowerThirtySeconds[32] = {
+    0x8000000000000000p-63L, 0x82cd8698ac2ba1d7p-63L,
+    0x85aac367cc487b15p-63L, 0x88980e8092da8527p-63L,
+    0x8b95c1e3ea8bd6e7p-63L, 0x8ea4398b45cd53c0p-63L,
+    0x91c3d373ab11c336p-63L, 0x94f4efa8fef70961p-63L,
+    0x9837f0518db8a96fp-63L, 0x9b8d39b9d54e5539p-63L,
+    0x9ef5326091a111aep-63L, 0xa27043030c496819p-63L,
+    0xa5fed6a9b15138eap-63L, 0xa9a15ab4ea7c0ef8p-63L,
+    0xad583eea42a14ac6p-63L, 0xb123f581d2ac2590p-63L,
+    0xb504f333f9de6484p-63L, 0xb8fbaf4762fb9ee9p-63L,
+    0xbd08a39f580c36bfp-63L, 0xc12c4cca66709456p-63L,
+    0xc5672a115506daddp-63L, 0xc9b9bd866e2f27a3p-63L,
+    0xce248c151f8480e4p-63L, 0xd2a81d91f12ae45ap-63L,
+    0xd744fccad69d6af4p-63L, 0xdbfbb797daf23755p-63L,
+    0xe0ccdeec2a94e111p-63L, 0xe5b906e77c8348a8p-63L,
+    0xeac0c6e7dd24392fp-63L, 0xefe4b99bdcdaf5cbp-63L,
+    0xf5257d152486cc2cp-63L, 0xfa83b2db722a033ap-63L};
 
 // 2^n as a double, for n within the double range's exponents.
 inline double TwoPower(int n) {
@@ -144,9 +158,16 @@ inline double TwoPower(int n) {
 
 inline double ExpOf(double x) {
   if (!std::isless(std::fabs(x), ExpOnlyBelow)) return LibraryExp(x);
-  const double n = (x * Log2E + 0x1.8p52) - 0x1.8p52;
-  const TExtended f = (TExtended{x} * Log2E1 - n) + TExtended{x} * Log2E2;
-  const TExtended y = (TwoPowerMinusOne(f) + 1) * TwoPower(static_cast<int>(n));
+  const double count = (x * ExpScale + 0x1.8p52) - 0x1.8p52;
+  const int n = static_cast<int>(count);
+  const TExtended r = (TExtended{x} - count * TExtended{Ln2By32High}) - count * Ln2By32Low;
+  const TExtended r2 = r * r;
+  const TExtended tail = (0.5 + r * 0x1.5555555555555p-3) +
+                         r2 * ((0x1.5555555555555p-5 + r * 0x1.1111111111111p-7) +
+                               r2 * (0x1.6c16c16c16c17p-10 + r * 0x1.a01a01a01a01ap-13));
+  const TExtended expMinusOne = r + r2 * tail;
+  const TExtended base = TwoPowerThirtySeconds[n & 31];
+  const TExtended y = (base + base * expMinusOne) * TwoPower(n >> 5);
   double result = 0;
   if (RoundsSafely(y, 0, result)) return result;
   return LibraryExp(x);

@@ -66,6 +66,22 @@ TValue Quotient(TValue x, TValue y) {
   return Stored(x / y);
 }
 
+// The guarded functions of the common paths, their faults left to them.
+TValue SquareRoot(TValue x) {
+  if (x < 0) return RealSqrt(static_cast<double>(x));
+  return Stored(std::sqrt(x));
+}
+
+TValue Exponential(TValue x) {
+  if (!(x > -ExpLimit && x < ExpLimit)) return RealExp(static_cast<double>(x));
+  return x87::ExpOf(static_cast<double>(x));
+}
+
+TValue Logarithm(TValue x) {
+  if (x <= Tolerance) return RealLn(static_cast<double>(x));
+  return x87::LnOf(static_cast<double>(x));
+}
+
 // As RealMin and RealMax: the second on equal arguments.
 TValue Min(TValue a, TValue b) { return a < b ? a : b; }
 TValue Max(TValue a, TValue b) { return a > b ? a : b; }
@@ -123,7 +139,7 @@ TValue Node(const TExprNode* node, const TRealValues& v) {
   const auto x = [&] { return static_cast<double>(Walk<P>(node->Child1, v)); };
   switch (node->Code) {
     case rcAbs: return std::fabs(Walk<P>(node->Child1, v));
-    case rcSqrt: return RealSqrt(x());
+    case rcSqrt: return SquareRoot(Walk<P>(node->Child1, v));
     case rcInt: return IntOf(x());
     case rcU1: return RealStep(x());
     case rcU2: return RealRamp(x());
@@ -143,8 +159,8 @@ TValue Node(const TExprNode* node, const TRealValues& v) {
     case rcAsinh: return RealArcSinh(x());
     case rcAcosh: return RealArcCosh(x());
     case rcAtanh: return RealArcTanh(x());
-    case rcExp: return RealExp(x());
-    case rcLn: return RealLn(x());
+    case rcExp: return Exponential(Walk<P>(node->Child1, v));
+    case rcLn: return Logarithm(Walk<P>(node->Child1, v));
     case rcLog: return RealLog10(x());
     case rcNot: return TruthOf(IsFalse(Walk<P>(node->Child1, v)));
     case rcMin: return LeftToRight<P, Min>(node, v);

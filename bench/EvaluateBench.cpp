@@ -33,22 +33,27 @@ struct TRealBenchCase {
   const char* name;
   const char* text;
   const char* muparserText;  // the same expression in muparser's spelling
+  // Veltrix's ns per evaluation before the fast paths of the walk and the
+  // numeric library, values fixed and varying, on the machine they were
+  // written on: the speed-up column divides them by the time measured now.
+  double beforeFixed;
+  double beforeVarying;
 };
 
 // Typical expressions over x, y, z: arithmetic, functions, the conditional,
 // powers by the accumulator and a long mixed one. muparser writes the
 // conditional as c ? a : b; its ^ binds to the right as here.
 constexpr TRealBenchCase RealCases[] = {
-    {"linear", "x*100+y*10+z", "x*100+y*10+z"},
-    {"rational", "(x+1)*(x-1)/(x*x+2)", "(x+1)*(x-1)/(x*x+2)"},
-    {"trig", "sin(x)*cos(x)+x^2", "sin(x)*cos(x)+x^2"},
-    {"hypot", "sqrt(x*x+y*y)", "sqrt(x*x+y*y)"},
-    {"gauss", "exp(-x*x/2)/sqrt(2*pi)", "exp(-x*x/2)/sqrt(2*pi)"},
-    {"if", "if(x>0.5, ln(x+1), abs(x-3))", "x>0.5 ? ln(x+1) : abs(x-3)"},
-    {"minmax", "min(x,y)+max(y,z)", "min(x,y)+max(y,z)"},
-    {"powers", "2^3^2+x^3", "2^3^2+x^3"},
+    {"linear", "x*100+y*10+z", "x*100+y*10+z", 41.6, 33.3},
+    {"rational", "(x+1)*(x-1)/(x*x+2)", "(x+1)*(x-1)/(x*x+2)", 47.5, 56.7},
+    {"trig", "sin(x)*cos(x)+x^2", "sin(x)*cos(x)+x^2", 311.8, 483.6},
+    {"hypot", "sqrt(x*x+y*y)", "sqrt(x*x+y*y)", 41.7, 41.0},
+    {"gauss", "exp(-x*x/2)/sqrt(2*pi)", "exp(-x*x/2)/sqrt(2*pi)", 119.4, 110.2},
+    {"if", "if(x>0.5, ln(x+1), abs(x-3))", "x>0.5 ? ln(x+1) : abs(x-3)", 68.8, 66.6},
+    {"minmax", "min(x,y)+max(y,z)", "min(x,y)+max(y,z)", 25.6, 25.3},
+    {"powers", "2^3^2+x^3", "2^3^2+x^3", 841.9, 833.2},
     {"long", "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)",
-     "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)"},
+     "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)", 782.1, 877.5},
 };
 
 constexpr TBenchCase ComplexCases[] = {
@@ -281,20 +286,26 @@ class TCollectingReporter : public benchmark::ConsoleReporter {
 // mean of the ratios over the set; for fixed and varying values alike.
 void PrintComparison(const std::map<std::string, double>& ns) {
   for (const char* values : {"fixed", "varying"}) {
-    std::printf("\nVeltrix / muparser, values %s\n%-10s %12s %12s %8s\n", values, "expression",
-                "Veltrix ns", "muparser ns", "ratio");
-    double logSum = 0;
+    std::printf("\nVeltrix / muparser, values %s\n%-10s %12s %12s %8s %11s %9s\n", values,
+                "expression", "Veltrix ns", "muparser ns", "ratio", "before ns", "speed-up");
+    const bool fixed = std::string(values) == "fixed";
+    double logSum = 0, logSpeedUp = 0;
     int count = 0;
     for (const TRealBenchCase& c : RealCases) {
       const auto ours = ns.find(std::string("real/") + values + "/" + c.name);
       const auto theirs = ns.find(std::string("muparser/") + values + "/" + c.name);
       if (ours == ns.end() || theirs == ns.end()) continue;
       const double ratio = ours->second / theirs->second;
-      std::printf("%-10s %12.1f %12.1f %8.2f\n", c.name, ours->second, theirs->second, ratio);
+      const double before = fixed ? c.beforeFixed : c.beforeVarying;
+      std::printf("%-10s %12.1f %12.1f %8.2f %11.1f %9.2f\n", c.name, ours->second, theirs->second,
+                  ratio, before, before / ours->second);
       logSum += std::log(ratio);
+      logSpeedUp += std::log(before / ours->second);
       ++count;
     }
-    if (count > 0) std::printf("%-10s %12s %12s %8.2f\n", "geomean", "", "", std::exp(logSum / count));
+    if (count > 0)
+      std::printf("%-10s %12s %12s %8.2f %11s %9.2f\n", "geomean", "", "", std::exp(logSum / count), "",
+                  std::exp(logSpeedUp / count));
   }
   std::printf("\n");
   for (const char* mode : {"real", "complex"}) {

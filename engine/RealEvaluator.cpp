@@ -37,17 +37,27 @@ TValue Walk(const TExprNode* node, const TRealValues& v);
 template <typename P>
 TValue Node(const TExprNode* node, const TRealValues& v);
 
+bool IsLeaf(const TExprNode* node) {
+  return node->Code == rcNumber || static_cast<unsigned>(node->Code - rcPi) < 5u;
+}
+
 template <typename P>
 double Integrate(const TExprNode* integrand, std::uint8_t varCode, double a, double b, double n,
                  const TRealValues& outer);
 
 // Only the last fault's message survives, so the order is behaviour: every
 // node evaluates its operands from left to right.
+//
+// While the right operand's walk runs, the left value waits in memory as the
+// double it is: an extended register would be saved and restored in full.
 template <typename P, TValue (*Op)(TValue, TValue)>
 TValue LeftToRight(const TExprNode* node, const TRealValues& v) {
   const TValue x = Walk<P>(node->Child1, v);
+  if (IsLeaf(node->Child2)) return Op(x, Walk<P>(node->Child2, v));
+  double left = static_cast<double>(x);
+  asm("" : "+m"(left));
   const TValue y = Walk<P>(node->Child2, v);
-  return Op(x, y);
+  return Op(left, y);
 }
 
 // A guarded function of the library on two operands.

@@ -76,20 +76,22 @@ TValue Quotient(TValue x, TValue y) {
   return Stored(x / y);
 }
 
-// The guarded functions of the common paths, their faults left to them.
-TValue SquareRoot(TValue x) {
-  if (x < 0) return RealSqrt(static_cast<double>(x));
-  return Stored(std::sqrt(x));
+// The guarded functions of the common paths, their faults left to them. A
+// double argument travels in a register, an extended one through memory.
+TValue SquareRoot(double x) {
+  if (x < 0) return RealSqrt(x);
+  return Stored(std::sqrt(TExtended{x}));
 }
 
-TValue Exponential(TValue x) {
-  if (!(x > -ExpLimit && x < ExpLimit)) return RealExp(static_cast<double>(x));
-  return x87::ExpOf(static_cast<double>(x));
+TValue Exponential(double x) {
+  const TExtended v = x;
+  if (!(v > -ExpLimit && v < ExpLimit)) return RealExp(x);
+  return x87::ExpOf(x);
 }
 
-TValue Logarithm(TValue x) {
-  if (x <= Tolerance) return RealLn(static_cast<double>(x));
-  return x87::LnOf(static_cast<double>(x));
+TValue Logarithm(double x) {
+  if (TExtended{x} <= Tolerance) return RealLn(x);
+  return x87::LnOf(x);
 }
 
 // As RealMin and RealMax: the second on equal arguments.
@@ -149,7 +151,7 @@ TValue Node(const TExprNode* node, const TRealValues& v) {
   const auto x = [&] { return static_cast<double>(Walk<P>(node->Child1, v)); };
   switch (node->Code) {
     case rcAbs: return std::fabs(Walk<P>(node->Child1, v));
-    case rcSqrt: return SquareRoot(Walk<P>(node->Child1, v));
+    case rcSqrt: return SquareRoot(x());
     case rcInt: return IntOf(x());
     case rcU1: return RealStep(x());
     case rcU2: return RealRamp(x());
@@ -169,8 +171,8 @@ TValue Node(const TExprNode* node, const TRealValues& v) {
     case rcAsinh: return RealArcSinh(x());
     case rcAcosh: return RealArcCosh(x());
     case rcAtanh: return RealArcTanh(x());
-    case rcExp: return Exponential(Walk<P>(node->Child1, v));
-    case rcLn: return Logarithm(Walk<P>(node->Child1, v));
+    case rcExp: return Exponential(x());
+    case rcLn: return Logarithm(x());
     case rcLog: return RealLog10(x());
     case rcNot: return TruthOf(IsFalse(Walk<P>(node->Child1, v)));
     case rcMin: return LeftToRight<P, Min>(node, v);

@@ -30,8 +30,8 @@ inline TExtended SinPolynomial(TExtended w) {
   const TExtended a2 = -0x1.ae64567f544e4p-26 + z * 0x1.6124613a86d09p-33;      // 11!, 13!
   const TExtended a3 = -0x1.ae7f3e733b81fp-41 + z * 0x1.952c77030ad4ap-49;      // 15!, 17!
   const TExtended a4 = -0x1.2f49b46814157p-57;                                  // 19!
-  const TExtended sum = (a0 + z2 * a1) + z4 * ((a2 + z2 * a3) + z4 * a4);
-  return w + w * z * sum;
+  const TExtended sum = ((a0 + z2 * a1) + z4 * z4 * a4) + z4 * (a2 + z2 * a3);
+  return w + (w * z) * sum;
 }
 
 inline TExtended CosPolynomial(TExtended w) {
@@ -41,7 +41,7 @@ inline TExtended CosPolynomial(TExtended w) {
   const TExtended a2 = -0x1.27e4fb7789f5cp-22 + z * 0x1.1eed8eff8d898p-29;      // 10!, 12!
   const TExtended a3 = -0x1.93974a8c07c9dp-37 + z * 0x1.ae7f3e733b81fp-45;      // 14!, 16!
   const TExtended a4 = -0x1.6827863b97d97p-53 + z * 0x1.e542ba4020225p-62;      // 18!, 20!
-  const TExtended sum = (a0 + z2 * a1) + z4 * ((a2 + z2 * a3) + z4 * a4);
+  const TExtended sum = ((a0 + z2 * a1) + z4 * z4 * a4) + z4 * (a2 + z2 * a3);
   return 1 + z * sum;
 }
 
@@ -161,13 +161,14 @@ inline double ExpOf(double x) {
   const double count = (x * ExpScale + 0x1.8p52) - 0x1.8p52;
   const int n = static_cast<int>(count);
   const TExtended r = (TExtended{x} - count * TExtended{Ln2By32High}) - count * Ln2By32Low;
-  const TExtended r2 = r * r;
-  const TExtended tail = (0.5 + r * 0x1.5555555555555p-3) +
-                         r2 * ((0x1.5555555555555p-5 + r * 0x1.1111111111111p-7) +
-                               r2 * (0x1.6c16c16c16c17p-10 + r * 0x1.a01a01a01a01ap-13));
-  const TExtended expMinusOne = r + r2 * tail;
-  const TExtended base = TwoPowerThirtySeconds[n & 31];
-  const TExtended y = (base + base * expMinusOne) * TwoPower(n >> 5);
+  // The scale 2^m 2^(j/32) is ready before r; the sums are taken in pairs so
+  // that they overlap.
+  const TExtended scale = TwoPowerThirtySeconds[n & 31] * TwoPower(n >> 5);
+  const TExtended r2 = r * r, r4 = r2 * r2;
+  const TExtended tail = ((0.5 + r * 0x1.5555555555555p-3) +
+                          r2 * (0x1.5555555555555p-5 + r * 0x1.1111111111111p-7)) +
+                         r4 * (0x1.6c16c16c16c17p-10 + r * 0x1.a01a01a01a01ap-13);
+  const TExtended y = (scale + scale * r) + (scale * r2) * tail;
   double result = 0;
   if (RoundsSafely(y, 0, result)) return result;
   return LibraryExp(x);

@@ -1,12 +1,12 @@
-// Sine, cosine, the exponential and the logarithm of a double computed in the extended
-// format, each equal to the library's extended result rounded to double. For
-// sine and cosine the argument is reduced by multiples of pi/2 to about
-// [-pi/4, pi/4], where a short polynomial gives the value within about an
-// extended unit; the exponential takes a power of two from a table of 32 and
-// a short polynomial for the rest, and the logarithm comes from fyl2x.
-// Whenever the value lies too close to a rounding boundary between two doubles
-// to be sure of the rounding, the library computes it instead. Internal to
-// the engine; no state.
+// Sine, cosine, the exponential and the logarithm of a double, computed in
+// the extended format and each equal to the library's extended result rounded
+// to double. For sine and cosine the argument is reduced by multiples of pi/2
+// to about [-pi/4, pi/4], where a short polynomial gives the value within
+// about an extended unit; the exponential takes a power of two from a table
+// of 32 and a short polynomial for the rest; the logarithm comes from fyl2x.
+// Whenever the value lies too close to a rounding boundary between two
+// doubles to be sure of the rounding, the library computes it instead.
+// Internal to the engine; no state.
 #pragma once
 
 #include <bit>

@@ -3,7 +3,8 @@
 // to double. For sine and cosine the argument is reduced by multiples of pi/2
 // to about [-pi/4, pi/4], where a short polynomial gives the value within
 // about an extended unit; the exponential takes a power of two from a table
-// of 32 and a short polynomial for the rest; the logarithm comes from fyl2x.
+// of 32 and a short polynomial for the rest; the logarithm one of 97 factors
+// that bring the argument near 1, and a polynomial.
 // Whenever the value lies too close to a rounding boundary between two
 // doubles to be sure of the rounding, the library computes it instead.
 // Internal to the engine; no state.
@@ -174,23 +175,92 @@ inline double ExpOf(double x) {
   return LibraryExp(x);
 }
 
-// ln x = ln 2 log2 x from fyl2x, for a positive, finite x. It raises no fault
-// flag but inexact there.
+// The logarithm of a positive, normal x = 2^e m with m in [0.75, 1.5):
+// ln x = e ln 2 - ln c + ln(1 + r), where c, a multiple of 1/1024 nearest
+// 1 / (0.75 + j/128) for the j nearest m, makes r = m c - 1 exact (m c fits
+// 64 bits) and at most about 0.0055 in magnitude. Near 1, where the result
+// vanishes, c is 1 and the sum is r + ... alone. ln(1 + r) = r + r^2 (-1/2 +
+// r/3 - ... + r^7/9) leaves less than 2^-67 of the value.
 inline constexpr TExtended Ln2 = 0xb17217f7d1cf79acp-64L;
 
-inline TExtended ScaledLog2(TExtended x, TExtended scale) {
-  TExtended result;
-  asm("fyl2x" : "=t"(result) : "0"(x), "u"(scale) : "st(1)");
-  return result;
-}
+inline constexpr double LnFactor[97] = {
+    1.3330078125, 1.3193359375, 1.3056640625, 1.29296875, 1.2802734375, 1.267578125,
+    1.2548828125, 1.2431640625, 1.23046875, 1.21875, 1.2080078125, 1.1962890625,
+    1.185546875, 1.173828125, 1.1640625, 1.1533203125, 1.142578125, 1.1328125,
+    1.123046875, 1.11328125, 1.103515625, 1.09375, 1.0849609375, 1.0751953125,
+    1.06640625, 1.0576171875, 1.048828125, 1.041015625, 1.0322265625, 1.0244140625,
+    1.015625, 1.0078125, 1.0, 0.9921875, 0.984375, 0.9775390625,
+    0.9697265625, 0.962890625, 0.955078125, 0.9482421875, 0.94140625, 0.9345703125,
+    0.927734375, 0.9208984375, 0.9140625, 0.908203125, 0.9013671875, 0.8955078125,
+    0.888671875, 0.8828125, 0.876953125, 0.87109375, 0.865234375, 0.859375,
+    0.853515625, 0.84765625, 0.841796875, 0.8369140625, 0.8310546875, 0.826171875,
+    0.8203125, 0.8154296875, 0.810546875, 0.8046875, 0.7998046875, 0.794921875,
+    0.7900390625, 0.78515625, 0.7802734375, 0.775390625, 0.771484375, 0.7666015625,
+    0.76171875, 0.7578125, 0.7529296875, 0.7490234375, 0.744140625, 0.740234375,
+    0.7353515625, 0.7314453125, 0.7275390625, 0.7236328125, 0.71875, 0.71484375,
+    0.7109375, 0.70703125, 0.703125, 0.69921875, 0.6953125, 0.69140625,
+    0.6884765625, 0.6845703125, 0.6806640625, 0.677734375, 0.673828125, 0.669921875,
+    0.6669921875,
+};
+
+// -ln of each factor, each the extended value nearest.
+inline constexpr TExtended LnOfFactor[97] = {
+    -0x932b0f899c316911p-65L, -0x8de3ca7e8e4661e7p-65L, -0x888e72001f7266e4p-65L,
+    -0x838dc2fe6ac868e9p-65L, -0xfd00e1ddabe5e08ep-66L, -0xf2cc76ad43f1765ap-66L,
+    -0xe87dbf912af2856ap-66L, -0xdee23571a25896d0p-66L, -0xd45f67e44178c617p-66L,
+    -0xca92d4e7a2b5a3b2p-66L, -0xc1820648de796dc7p-66L, -0xb78694572b5a5cdfp-66L,
+    -0xae4a003acb95c9aep-66L, -0xa41de667371eea52p-66L, -0x9b8fe100f47ba1dep-66L,
+    -0x9211889dd28717fep-66L, -0x887c721129cd898fp-66L, -0xff64898edf55d551p-67L,
+    -0xeda9380c3ec93bc3p-67L, -0xdbc6415d876d0842p-67L, -0xc9baf2aacaf6ee1cp-67L,
+    -0xb78694572b5a5cdfp-67L, -0xa70088451ad72e7fp-67L, -0x947c1a2876d46badp-67L,
+    -0x83acc1acc7238981p-67L, -0xe57397dcae10540ep-68L, -0xc34541841fb67718p-68L,
+    -0xa4a5661a6c88e3c5p-68L, -0x81eaec2f39f77896p-68L, -0xc598fd654d8070ebp-69L,
+    -0xfe054587e01f1e7dp-70L, -0xff015358833c47e2p-71L, 0.0L,
+    0x8080abac46f38946p-70L, 0x8102b2c49ac23a50p-69L, 0xba190e9e803694d2p-69L,
+    0xfbd4d8b3c142ad92p-69L, 0x9ae45fd5098357d6p-68L, 0xbc42cad1abbdd3ccp-68L,
+    0xd9aeecdac5d5674dp-68L, 0xf7518e0035c3dd83p-68L, 0x8a95bccdd9e644d7p-67L,
+    0x999ebfc0c1fa5b52p-67L, 0xa8c43a11309850edp-67L, 0xb8069857560707a3p-67L,
+    0xc5323bd48ee14605p-67L, 0xd4ab69f656f31bcap-67L, 0xe206b212d2e58891p-67L,
+    0xf1b83f718243da14p-67L, 0xff4489cedeab2ca7p-67L, 0x8673f66e6614652ep-66L,
+    0x8d515bf11fb94f1dp-66L, 0x943a9de08d5d2539p-66L, 0x9b2fe580ac80b17dp-66L,
+    0xa2315cee4d9ede9dp-66L, 0xa93f2f250dac67d2p-66L, 0xb059880584a3aea5p-66L,
+    0xb64e83e901fe38c0p-66L, 0xbd8048b28a946281p-66L, 0xc38909ba874ca3adp-66L,
+    0xcad2d6e7b80bf914p-66L, 0xd0efe2078dbf87c4p-66L, 0xd716537b395ea357p-66L,
+    0xde8439c1dec56877p-66L, 0xe4bfc03cea2762c3p-66L, 0xeb050bfc81a8a47ep-66L,
+    0xf1543bd359608e06p-66L, 0xf7ad6f26e7ff2ef7p-66L, 0xfe10c5f31052ee92p-66L,
+    0x823f3066f41dbdf1p-65L, 0x84d52b973636a144p-65L, 0x88156051ae60e042p-65L,
+    0x8b5ae65d67db9acep-65L, 0x8dfccb1ad35ca6edp-65L, 0x914c0fdf7bcbd7bdp-65L,
+    0x93f5d7ac6c64e678p-65L, 0x974f15e70914300cp-65L, 0x9a00f095765d0719p-65L,
+    0x9d64651c72e2f410p-65L, 0xa01e8436753cddebp-65L, 0xa2dc6050bef89bb8p-65L,
+    0xa59e03b933f4d25dp-65L, 0xa9157039c51ebe71p-65L, 0xabdfba9e468fd6f7p-65L,
+    0xaeadeefacaf97d35p-65L, 0xb1801859d56249dcp-65L, 0xb45641f4e350a0d3p-65L,
+    0xb730773578cb90b3p-65L, 0xba0ec3b633dd8b09p-65L, 0xbcf13343e7d9ec7dp-65L,
+    0xbf1dc524d6002abcp-65L, 0xc2078f09333f8078p-65L, 0xc4f59d7a1943a2c1p-65L,
+    0xc72afcd9a4dc1bc5p-65L, 0xca20a1a50192cb82p-65L, 0xcd1aae19deb5ce6ap-65L,
+    0xcf592365a7750974p-65L,
+};
 
 [[gnu::noinline]] inline double LibraryLn(double x) {
   return static_cast<double>(std::log(TExtended{x}));
 }
 
 inline double LnOf(double x) {
-  if (!std::isgreater(x, 0.0) || !std::isless(x, HUGE_VAL)) return LibraryLn(x);
-  const TExtended y = ScaledLog2(x, Ln2);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t biased = bits >> 52;  // with the sign: a negative x is beyond 0x7ff
+  // Zero, subnormal, infinite, not a number or negative: the library's case.
+  if (biased - 1 >= 0x7fe) return LibraryLn(x);
+  constexpr std::uint64_t fractionBits = (std::uint64_t{1} << 52) - 1;
+  const std::uint64_t fraction = bits & fractionBits;
+  const bool upper = fraction >= std::uint64_t{1} << 51;  // m >= 1.5 is halved
+  const double m = std::bit_cast<double>(fraction | (upper ? std::uint64_t{1022} : 1023) << 52);
+  const double e = static_cast<double>(static_cast<int>(biased) - 1023 + (upper ? 1 : 0));
+  const int j = static_cast<int>((m - 0.75) * 128 + 0.5);
+  const TExtended r = m * TExtended{LnFactor[j]} - 1;
+  const TExtended r2 = r * r, r4 = r2 * r2;
+  const TExtended tail = ((-0.5 + r * 0x1.5555555555555p-2) + r2 * (-0.25 + r * 0x1.999999999999ap-3)) +
+                         r4 * ((-0x1.5555555555555p-3 + r * 0x1.2492492492492p-3) +
+                               r2 * (-0.125 + r * 0x1.c71c71c71c71cp-4));
+  const TExtended y = (e * Ln2 + LnOfFactor[j]) + (r + r2 * tail);
   double result = 0;
   if (RoundsSafely(y, 0, result)) return result;
   return LibraryLn(x);

@@ -193,10 +193,19 @@ std::vector<double> ExpSample() {
   return sample;
 }
 
-// Around 1, where the logarithm vanishes, and over the whole double range.
+// Around 1, where the logarithm vanishes, around 1.5 and 0.75, where the
+// argument's significand is halved or not, and over the whole double range.
 std::vector<double> LnSample() {
   std::vector<double> sample = {5e-324, 1e-300, 1e-10, 1, 2, 10, 1e300, 0x1.fffffffffffffp1023,
-                                0.0, -0.0, -1, HUGE_VAL, -HUGE_VAL, NAN};
+                                0.0, -0.0, -1, HUGE_VAL, -HUGE_VAL, NAN, 0x1p-1022};
+  for (const double edge : {1.5, 0.75, 3.0, 0x1.8p-600, 0x1.8p600}) {
+    double below = edge, above = edge;
+    for (int k = 0; k < 3; ++k) {
+      sample.push_back(below = std::nextafter(below, 0.0));
+      sample.push_back(above);
+      above = std::nextafter(above, HUGE_VAL);
+    }
+  }
   double up = 1, down = 1;
   for (int k = 0; k < 20000; ++k) {
     sample.push_back(up = std::nextafter(up, 2.0));

@@ -106,6 +106,20 @@ int SignificantBits(double b) {
 double IntegerPower(double b, int n) {
   const int count = n < 0 ? -n : n;
   const int bits = SignificantBits(b);
+  if (bits * count <= 40 && std::fabs(b) >= 0x1p-100 && std::fabs(b) <= 0x1p100) {
+    // Every product is exact, within the double range too: no rounding and
+    // no conversion at all, only the accumulator's range to test.
+    double square = b;
+    double power = (count & 1) != 0 ? square : 1;
+    for (int m = count >> 1; m != 0; m >>= 1) {
+      square *= square;
+      if ((m & 1) != 0) power *= square;
+    }
+    const double magnitude = std::fabs(power);
+    if (!(magnitude < 0x1p127)) return AccumulatorOverflow();
+    const double held = magnitude < 0x1p-128 ? 0 : power;
+    return n > 0 ? held : static_cast<double>(1.0L / held);
+  }
   TExtended acc = 0;
   if (bits * (count - 1) <= 40) {
     // By squaring: b^9 = b (b^2)^2^2. Every product is of powers below b^count.

@@ -76,16 +76,25 @@ inline bool ReduceByHalfPi(double x, TExtended& reduced, unsigned& quadrant) {
 }
 
 // The double nearest y, when every value within a margin of y rounds to it.
-// The margin, 16 extended units and more, covers the error of the reduction
-// and of the polynomial as well as the library's own, so the library's
-// result rounds to the same double.
-inline bool RoundsSafely(TExtended y, TExtended reduced, double& result) {
-  const TExtended margin = std::fabs(y) * 0x1p-59L + std::fabs(reduced) * 0x1p-60L + 0x1p-118L;
+// The margin, a 128th of the double's unit and so at least 2^-60 of the value
+// (8 extended units), covers the error of the reduction and of the
+// polynomial as well as the library's own, so the library's result rounds to
+// the same double. y - result is exact and fits a double; its distance to the
+// nearest boundary is at least a quarter unit less the margin, or half a
+// unit less the margin away from a power of two. Results below 2^-60, where
+// the reduction's absolute error could matter, are left to the library.
+inline bool RoundsSafely(TExtended y, double& result) {
+  constexpr std::uint64_t exponentBits = 0x7ff0000000000000;
   result = static_cast<double>(y);
-  return static_cast<double>(y - margin) == static_cast<double>(y + margin);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(result);
+  const std::uint64_t exponent = bits & exponentBits;
+  if (exponent < std::uint64_t{1023 - 60} << 52 || exponent == exponentBits) return false;
+  const double quarter = std::bit_cast<double>(exponent - (std::uint64_t{54} << 52));  // unit / 4
+  const double half = (bits & ~(exponentBits | std::uint64_t{1} << 63)) == 0 ? quarter : 2 * quarter;
+  const double distance = static_cast<double>(y - result);
+  return std::fabs(distance) < half - quarter / 32;
 }
 
-// The library's result, for the arguments the instructions cannot settle.
 [[gnu::noinline]] inline double LibrarySin(double x) {
   return static_cast<double>(std::sin(TExtended{x}));
 }
@@ -105,7 +114,7 @@ inline double SinOf(double x) {
   TExtended w = 0;
   unsigned quadrant = 0;
   double result = 0;
-  if (ReduceByHalfPi(x, w, quadrant) && RoundsSafely(SinOfQuadrant(w, quadrant), w, result))
+  if (ReduceByHalfPi(x, w, quadrant) && RoundsSafely(SinOfQuadrant(w, quadrant), result))
     return result;
   return LibrarySin(x);
 }
@@ -114,7 +123,7 @@ inline double CosOf(double x) {
   TExtended w = 0;
   unsigned quadrant = 0;
   double result = 0;
-  if (ReduceByHalfPi(x, w, quadrant) && RoundsSafely(SinOfQuadrant(w, quadrant + 1), w, result))
+  if (ReduceByHalfPi(x, w, quadrant) && RoundsSafely(SinOfQuadrant(w, quadrant + 1), result))
     return result;
   return LibraryCos(x);
 }
@@ -171,7 +180,7 @@ inline double ExpOf(double x) {
                          r4 * (0x1.6c16c16c16c17p-10 + r * 0x1.a01a01a01a01ap-13);
   const TExtended y = (scale + scale * r) + (scale * r2) * tail;
   double result = 0;
-  if (RoundsSafely(y, 0, result)) return result;
+  if (RoundsSafely(y, result)) return result;
   return LibraryExp(x);
 }
 
@@ -262,7 +271,7 @@ inline double LnOf(double x) {
                                r2 * (-0.125 + r * 0x1.c71c71c71c71cp-4));
   const TExtended y = (e * Ln2 + LnOfFactor[j]) + (r + r2 * tail);
   double result = 0;
-  if (RoundsSafely(y, 0, result)) return result;
+  if (RoundsSafely(y, result)) return result;
   return LibraryLn(x);
 }
 

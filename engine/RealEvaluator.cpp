@@ -216,7 +216,10 @@ template <typename P>
 
 // The loop's values stay doubles in memory across the integrand's call:
 // extended registers do not survive a call, and saving them costs more.
-void InMemory(double& a, double& b, double& c) { asm("" : "+m"(a), "+m"(b), "+m"(c)); }
+void InMemory(double& a, double& b) { asm("" : "+m"(a), "+m"(b)); }
+
+// v rounded to double straight into memory, not through an SSE register.
+void StoreRounded(TExtended v, double& target) { asm("fstpl %0" : "=m"(target) : "t"(v) : "st"); }
 
 // The composite Simpson rule with 2N subintervals. The step comes from n
 // itself, and the end points are sampled before n is checked, so their faults
@@ -251,13 +254,14 @@ template <typename P>
   const std::int64_t last = 2 * std::int64_t{count} - 1;
   double step = h, start = a;
   for (std::int64_t k = 1; k <= last; ++k) {
-    InMemory(step, start, sum);
+    InMemory(step, start);
     const double x = P::Check(static_cast<double>(static_cast<TExtended>(k) * step + start));
     point = x;
     const TValue value = Walk<P>(integrand, values);
-    InMemory(step, start, sum);
+    InMemory(step, start);
     const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
-    sum = P::Check(static_cast<double>(sum + weight * value));
+    StoreRounded(sum + weight * value, sum);
+    sum = P::Check(sum);
   }
   return P::Check(static_cast<double>(TExtended{sum} * h * OneThird));
 }

@@ -5,7 +5,7 @@
 #include "Evaluator.h"
 #include "EvaluatorCore.h"
 #include "RealFunctions.h"
-#include "X87.h"
+#include "FastFunctions.h"
 
 namespace veltrix {
 
@@ -86,12 +86,12 @@ TValue SquareRoot(double x) {
 TValue Exponential(double x) {
   const TExtended v = x;
   if (!(v > -ExpLimit && v < ExpLimit)) return RealExp(x);
-  return x87::ExpOf(x);
+  return fast::ExpOf(x);
 }
 
 TValue Logarithm(double x) {
   if (TExtended{x} <= Tolerance) return RealLn(x);
-  return x87::LnOf(x);
+  return fast::LnOf(x);
 }
 
 // As RealMin and RealMax: the second on equal arguments.
@@ -110,8 +110,8 @@ TValue GreaterEqual(TValue x, TValue y) { return TruthOf(x > y || Near(x, y)); }
 TValue Less(TValue x, TValue y) { return TruthOf(x < y); }
 TValue LessEqual(TValue x, TValue y) { return TruthOf(x < y || Near(x, y)); }
 
-double Sine(double x) { return x87::SinOf(x); }
-double Cosine(double x) { return x87::CosOf(x); }
+double Sine(double x) { return fast::SinOf(x); }
+double Cosine(double x) { return fast::CosOf(x); }
 double ArcTangent(double x) { return static_cast<double>(std::atan(TExtended{x})); }
 
 // One operand, both functions of it: tan(pi/2) is "Too small denominator".

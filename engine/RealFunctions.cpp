@@ -6,7 +6,7 @@
 
 #include "EvalError.h"
 #include "FpFaults.h"
-#include "X87.h"
+#include "FastFunctions.h"
 
 namespace veltrix {
 
@@ -196,13 +196,13 @@ double RealPower(double b, double e) {
 double RealExp(double x) {
   const TExtended v = x;
   if (v <= -ExpLimit || v >= ExpLimit) return Fault(ecTooBigNumber);
-  return x87::ExpOf(x);
+  return fast::ExpOf(x);
 }
 
 double RealLn(double x) {
   const TExtended v = x;
   if (v <= Tolerance) return Fault(v == 0 ? ecInfiniteResult : ecOverflowLn);
-  return x87::LnOf(x);
+  return fast::LnOf(x);
 }
 
 // The factor's twelve digits show: log(1000) comes out about 5.2e-12 above 3.

@@ -15,7 +15,7 @@
 
 #include "FpFaults.h"
 #include "RealFunctions.h"
-#include "X87.h"
+#include "FastFunctions.h"
 
 namespace veltrix {
 namespace {
@@ -250,11 +250,11 @@ TEST_P(FastFunction, EqualsTheLibraryRoundedToDouble) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    X87, FastFunction,
-    ::testing::Values(TLibraryCase{"sin", x87::SinOf, [](TExtended v) { return std::sin(v); }, TrigSample},
-                      TLibraryCase{"cos", x87::CosOf, [](TExtended v) { return std::cos(v); }, TrigSample},
-                      TLibraryCase{"exp", x87::ExpOf, [](TExtended v) { return std::exp(v); }, ExpSample},
-                      TLibraryCase{"ln", x87::LnOf, [](TExtended v) { return std::log(v); }, LnSample}),
+    Library, FastFunction,
+    ::testing::Values(TLibraryCase{"sin", fast::SinOf, [](TExtended v) { return std::sin(v); }, TrigSample},
+                      TLibraryCase{"cos", fast::CosOf, [](TExtended v) { return std::cos(v); }, TrigSample},
+                      TLibraryCase{"exp", fast::ExpOf, [](TExtended v) { return std::exp(v); }, ExpSample},
+                      TLibraryCase{"ln", fast::LnOf, [](TExtended v) { return std::log(v); }, LnSample}),
     [](const ::testing::TestParamInfo<TLibraryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

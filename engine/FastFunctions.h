@@ -16,7 +16,7 @@
 
 #include "Numeric.h"
 
-namespace veltrix::x87 {
+namespace veltrix::fast {
 
 // sin w = w + w z S(z) and cos w = 1 + z C(z), z = w^2, for |w| up to a little
 // beyond pi/4: the Taylor terms through w^19 and w^20 leave less than 2^-72
@@ -275,4 +275,4 @@ inline double LnOf(double x) {
   return LibraryLn(x);
 }
 
-}  // namespace veltrix::x87
+}  // namespace veltrix::fast

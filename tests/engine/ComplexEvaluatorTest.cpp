@@ -10,10 +10,7 @@
 
 #include "ComplexArith.h"
 #include "ComplexFunctions.h"
-#include "EvalError.h"
-#include "FpFaults.h"
-#include "ParseErrors.h"
-#include "Parser.h"
+#include "EvaluationSupport.h"
 
 namespace veltrix {
 namespace {
@@ -22,35 +19,15 @@ const double PiD = 3.141592653589793;
 const double Inside = std::nextafter(1e-10, 0.0);  // the largest double within Tolerance
 const double Outside = 1e-10;                      // the double lies just above Tolerance
 
-void ResetChannels() {
-  EvalError = {};
-  ClearFpFaults();
-}
-
-// A text that does not parse fails the test and is not evaluated (its root is empty).
-TExprTree Parse(const std::string& text, const std::string& letters) {
-  TExprTree tree = ParseExpression(TNumberMode::nmComplex, text, letters);
-  EXPECT_FALSE(ParseErrors.HasErrors) << text << ": " << ParseErrors.Lines[1];
-  if (ParseErrors.HasErrors) tree.Root = nullptr;
-  return tree;
-}
-
-struct TOutcome {
-  TComplex value;
-  const char* message;  // nullptr when EvalError was not raised
-  TFpFault fault;
-};
-
 using TValues = std::array<TComplex, 3>;
+using TOutcome = TOutcomeOf<TComplex>;
 
-TOutcome Evaluate(const std::string& text, const std::string& letters = "xyz", TValues values = {}) {
-  const TExprTree tree = Parse(text, letters);
-  if (tree.Root == nullptr) return {{}, "not parsed", TFpFault::fpNone};
-  ResetChannels();
-  const TComplex value = EvaluateComplex(tree.Root, values[0], values[1], values[2]);
-  KeepValue(value);
-  const TFpFault fault = RaisedFpFault();
-  return {value, EvalError.Flag ? EvalError.Message : nullptr, fault};
+TExprTree Parse(const std::string& text, const std::string& letters) {
+  return ParseInMode(TNumberMode::nmComplex, text, letters);
+}
+
+TOutcome Evaluate(const std::string& text, const std::string& letters = "xyz", const TValues& values = {}) {
+  return EvaluateText<TComplex>(text, letters, values);
 }
 
 struct TComplexCase {

@@ -8,45 +8,22 @@
 #include <ostream>
 #include <string>
 
-#include "EvalError.h"
-#include "FpFaults.h"
-#include "ParseErrors.h"
-#include "Parser.h"
+#include "EvaluationSupport.h"
 
 namespace veltrix {
 namespace {
 
 const double PiD = 3.141592653589793;
 
-void ResetChannels() {
-  EvalError = {};
-  ClearFpFaults();
-}
+using TOutcome = TOutcomeOf<double>;
 
-// A text that does not parse fails the test and is not evaluated (its root is empty).
 TExprTree Parse(const std::string& text, const std::string& letters) {
-  TExprTree tree = ParseExpression(TNumberMode::nmReal, text, letters);
-  EXPECT_FALSE(ParseErrors.HasErrors) << text << ": " << ParseErrors.Lines[1];
-  if (ParseErrors.HasErrors) tree.Root = nullptr;
-  return tree;
+  return ParseInMode(TNumberMode::nmReal, text, letters);
 }
-
-// One evaluation of a text with fresh channels, and what it left behind.
-struct TOutcome {
-  double value;
-  const char* message;  // nullptr when EvalError was not raised
-  TFpFault fault;
-};
 
 TOutcome Evaluate(const std::string& text, const std::string& letters = "xyz",
-             std::array<double, 3> values = {0, 0, 0}) {
-  const TExprTree tree = Parse(text, letters);
-  if (tree.Root == nullptr) return {0, "not parsed", TFpFault::fpNone};
-  ResetChannels();
-  const double value = EvaluateReal(tree.Root, values[0], values[1], values[2]);
-  KeepValue(value);
-  const TFpFault fault = RaisedFpFault();
-  return {value, EvalError.Flag ? EvalError.Message : nullptr, fault};
+                  const std::array<double, 3>& values = {0, 0, 0}) {
+  return EvaluateText<double>(text, letters, values);
 }
 
 bool SameDouble(double a, double b) { return a == b && std::signbit(a) == std::signbit(b); }

@@ -44,8 +44,8 @@ inline constexpr TExtended OneThird = 1.0L / 3.0L;
 inline double Truth(bool b) { return b ? 1 : 0; }
 
 // A real value is false when its magnitude is at most Tolerance.
-inline bool IsFalse(double x) { return std::fabs(TExtended{x}) <= Tolerance; }
-inline bool IsTrue(double x) { return std::fabs(TExtended{x}) > Tolerance; }
+inline bool IsFalse(TExtended x) { return std::fabs(x) <= Tolerance; }
+inline bool IsTrue(TExtended x) { return std::fabs(x) > Tolerance; }
 inline bool Near(TExtended x, TExtended y) { return std::fabs(x - y) < Tolerance; }
 
 // n minus n truncated toward zero below Tolerance in magnitude; a NaN fails.

@@ -4,8 +4,8 @@
 #include "EvalError.h"
 #include "Evaluator.h"
 #include "EvaluatorCore.h"
-#include "RealFunctions.h"
 #include "FastFunctions.h"
+#include "RealFunctions.h"
 
 namespace veltrix {
 
@@ -76,39 +76,17 @@ TValue Quotient(TValue x, TValue y) {
   return Stored(x / y);
 }
 
-// The guarded functions of the common paths, their faults left to them. A
-// double argument travels in a register, an extended one through memory.
-TValue SquareRoot(double x) {
-  if (x < 0) return RealSqrt(x);
-  return Stored(std::sqrt(TExtended{x}));
-}
-
-TValue Exponential(double x) {
-  const TExtended v = x;
-  if (!(v > -ExpLimit && v < ExpLimit)) return RealExp(x);
-  return fast::ExpOf(x);
-}
-
-TValue Logarithm(double x) {
-  if (TExtended{x} <= Tolerance) return RealLn(x);
-  return fast::LnOf(x);
-}
-
 // As RealMin and RealMax: the second on equal arguments.
 TValue Min(TValue a, TValue b) { return a < b ? a : b; }
 TValue Max(TValue a, TValue b) { return a > b ? a : b; }
 
-TValue TruthOf(bool b) { return b ? 1 : 0; }
-bool IsFalse(TValue x) { return std::fabs(x) <= Tolerance; }
-bool IsTrue(TValue x) { return std::fabs(x) > Tolerance; }
-
 // "=", ">=" and "<=" take values closer than Tolerance as equal; ">" and "<"
 // compare exactly, so both 1+1e-11 > 1 and 1+1e-11 = 1 hold.
-TValue Equal(TValue x, TValue y) { return TruthOf(Near(x, y)); }
-TValue Greater(TValue x, TValue y) { return TruthOf(x > y); }
-TValue GreaterEqual(TValue x, TValue y) { return TruthOf(x > y || Near(x, y)); }
-TValue Less(TValue x, TValue y) { return TruthOf(x < y); }
-TValue LessEqual(TValue x, TValue y) { return TruthOf(x < y || Near(x, y)); }
+TValue Equal(TValue x, TValue y) { return Truth(Near(x, y)); }
+TValue Greater(TValue x, TValue y) { return Truth(x > y); }
+TValue GreaterEqual(TValue x, TValue y) { return Truth(x > y || Near(x, y)); }
+TValue Less(TValue x, TValue y) { return Truth(x < y); }
+TValue LessEqual(TValue x, TValue y) { return Truth(x < y || Near(x, y)); }
 
 double Sine(double x) { return fast::SinOf(x); }
 double Cosine(double x) { return fast::CosOf(x); }
@@ -121,13 +99,13 @@ double Tangent(double x) { return RealDiv(Sine(x), Cosine(x)); }
 template <typename P>
 TValue And(const TExprNode* node, const TRealValues& v) {
   if (IsFalse(Walk<P>(node->Child1, v))) return 0;
-  return TruthOf(IsTrue(Walk<P>(node->Child2, v)));
+  return Truth(IsTrue(Walk<P>(node->Child2, v)));
 }
 
 template <typename P>
 TValue Or(const TExprNode* node, const TRealValues& v) {
   if (IsTrue(Walk<P>(node->Child1, v))) return 1;
-  return TruthOf(IsTrue(Walk<P>(node->Child2, v)));
+  return Truth(IsTrue(Walk<P>(node->Child2, v)));
 }
 
 // The branch not taken is not evaluated, so its faults are not raised.
@@ -151,7 +129,7 @@ TValue Node(const TExprNode* node, const TRealValues& v) {
   const auto x = [&] { return static_cast<double>(Walk<P>(node->Child1, v)); };
   switch (node->Code) {
     case rcAbs: return std::fabs(Walk<P>(node->Child1, v));
-    case rcSqrt: return SquareRoot(x());
+    case rcSqrt: return RealSqrt(x());
     case rcInt: return IntOf(x());
     case rcU1: return RealStep(x());
     case rcU2: return RealRamp(x());
@@ -171,10 +149,10 @@ TValue Node(const TExprNode* node, const TRealValues& v) {
     case rcAsinh: return RealArcSinh(x());
     case rcAcosh: return RealArcCosh(x());
     case rcAtanh: return RealArcTanh(x());
-    case rcExp: return Exponential(x());
-    case rcLn: return Logarithm(x());
+    case rcExp: return RealExp(x());
+    case rcLn: return RealLn(x());
     case rcLog: return RealLog10(x());
-    case rcNot: return TruthOf(IsFalse(Walk<P>(node->Child1, v)));
+    case rcNot: return Truth(IsFalse(Walk<P>(node->Child1, v)));
     case rcMin: return LeftToRight<P, Min>(node, v);
     case rcMax: return LeftToRight<P, Max>(node, v);
     case rcLogX: return LeftToRight<P, Call<RealLogX>>(node, v);  // number first, then base

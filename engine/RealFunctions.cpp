@@ -6,7 +6,6 @@
 
 #include "EvalError.h"
 #include "FpFaults.h"
-#include "FastFunctions.h"
 
 namespace veltrix {
 
@@ -15,12 +14,6 @@ namespace {
 // The double next above Tolerance; the one below it lies below Tolerance too.
 constexpr double ToleranceAbove = 0x1.b7cdfd9d7bdbbp-34;
 static_assert(TExtended{ToleranceAbove} > Tolerance && TExtended{0x1.b7cdfd9d7bdbap-34} < Tolerance);
-
-// The guarded-fault rule: raise the code, yield 0, let evaluation go on.
-double Fault(std::uint8_t code) {
-  RaiseEvalError(code);
-  return 0;
-}
 
 // The accumulator conversion. Returns false when v cannot be held (its
 // magnitude, rounded, is 2^127 or more, or v is not a number); acc is then
@@ -151,12 +144,17 @@ TExtended SineQuotient(TExtended x) { return x / std::sqrt(1.0L - x * x); }
 
 // Out of line: the integer powers are the common case.
 [[gnu::noinline]] double PowerByLogarithm(double b, double e) {
-  if (b < 0) return Fault(ecNegativePower);
+  if (b < 0) return RealFault(ecNegativePower);
   // e * ln b is rounded to double before RealExp sees it.
   return RealExp(static_cast<double>(TExtended{e} * std::log(TExtended{b})));
 }
 
 }  // namespace
+
+[[gnu::noinline]] double RealFault(std::uint8_t code) {
+  RaiseEvalError(code);
+  return 0;
+}
 
 TExtended Round48(TExtended v) {
   TExtended acc = 0;
@@ -169,7 +167,7 @@ TExtended Round48(TExtended v) {
 
 double RealDiv(double x, double y) {
   if (std::fabs(TExtended{y}) <= Tolerance)
-    return Fault(y == 0 ? ecDivisionByZero : ecTooSmallDenominator);
+    return RealFault(y == 0 ? ecDivisionByZero : ecTooSmallDenominator);
   // Beyond the double range the quotient overflows on return, left to the flags.
   return static_cast<double>(TExtended{x} / y);
 }
@@ -191,24 +189,10 @@ double RealPower(double b, double e) {
   return PowerByLogarithm(b, e);
 }
 
-// Both sides of the range raise "Too big number", so every result lies
-// between about 1e-10 and 1e10.
-double RealExp(double x) {
-  const TExtended v = x;
-  if (v <= -ExpLimit || v >= ExpLimit) return Fault(ecTooBigNumber);
-  return fast::ExpOf(x);
-}
-
-double RealLn(double x) {
-  const TExtended v = x;
-  if (v <= Tolerance) return Fault(v == 0 ? ecInfiniteResult : ecOverflowLn);
-  return fast::LnOf(x);
-}
-
 // The factor's twelve digits show: log(1000) comes out about 5.2e-12 above 3.
 double RealLog10(double x) {
   const TExtended v = x;
-  if (v <= Tolerance) return Fault(v == 0 ? ecInfiniteResult : ecOverflowLn);
+  if (v <= Tolerance) return RealFault(v == 0 ? ecInfiniteResult : ecOverflowLn);
   return static_cast<double>(std::log(v) * Log10Factor);
 }
 
@@ -216,15 +200,10 @@ double RealLog10(double x) {
 double RealLogX(double x, double b) {
   const TExtended number = x;
   const TExtended base = b;
-  if (number <= Tolerance) return Fault(ecInfiniteResult);
-  if (base <= Tolerance) return Fault(ecInvalidBaseNotPositive);
-  if (std::fabs(base - 1) <= Tolerance) return Fault(ecInvalidBaseOne);
+  if (number <= Tolerance) return RealFault(ecInfiniteResult);
+  if (base <= Tolerance) return RealFault(ecInvalidBaseNotPositive);
+  if (std::fabs(base - 1) <= Tolerance) return RealFault(ecInvalidBaseOne);
   return static_cast<double>(std::log(number) / std::log(base));
-}
-
-double RealSqrt(double x) {
-  if (x < 0) return Fault(ecNegativeArgument);
-  return static_cast<double>(std::sqrt(TExtended{x}));
 }
 
 // Arguments just beyond ArcLimit but within Tolerance of +-1 count as +-1.
@@ -232,7 +211,7 @@ double RealArcSin(double x) {
   const TExtended v = x;
   if (std::fabs(v) < ArcLimit) return static_cast<double>(std::atan(SineQuotient(v)));
   if (std::fabs(1 - std::fabs(v)) < Tolerance) return static_cast<double>(RealSign(x) * HalfPi);
-  return Fault(ecArgumentBiggerThan1);
+  return RealFault(ecArgumentBiggerThan1);
 }
 
 double RealArcCos(double x) {
@@ -240,7 +219,7 @@ double RealArcCos(double x) {
   if (std::fabs(v) < ArcLimit) return static_cast<double>(HalfPi - std::atan(SineQuotient(v)));
   // pi near -1, 0 near 1
   if (std::fabs(1 - std::fabs(v)) < Tolerance) return static_cast<double>(RealStep(-x) * Pi);
-  return Fault(ecArgumentBiggerThan1);
+  return RealFault(ecArgumentBiggerThan1);
 }
 
 // The hyperbolic functions combine guarded exponentials, each already a double:
@@ -274,7 +253,7 @@ double RealArcSinh(double x) {
 }
 
 double RealArcCosh(double x) {
-  if (x < 1) return Fault(ecArgumentSmallerThan1);
+  if (x < 1) return RealFault(ecArgumentSmallerThan1);
   const TExtended v = x;
   return static_cast<double>(std::log(v + std::sqrt(v * v - 1)));
 }

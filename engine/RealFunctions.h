@@ -4,6 +4,11 @@
 // A fault that no guard catches is left to the floating-point flags.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
+#include "EvalError.h"
+#include "FastFunctions.h"
 #include "Numeric.h"
 
 namespace veltrix {
@@ -25,11 +30,8 @@ TExtended Round48(TExtended v);
 // The codes each function raises, in the order its tests are made.
 double RealDiv(double x, double y);    // x / y: ecDivisionByZero, ecTooSmallDenominator
 double RealPower(double b, double e);  // b^e: ecNegativePower; ecTooBigNumber via RealExp
-double RealExp(double x);              // ecTooBigNumber on either side of ExpLimit
-double RealLn(double x);               // ecInfiniteResult at 0, else ecOverflowLn
 double RealLog10(double x);            // as RealLn
 double RealLogX(double x, double b);   // x to base b: ecInfiniteResult, ecInvalidBase...
-double RealSqrt(double x);             // ecNegativeArgument
 double RealArcSin(double x);           // ecArgumentBiggerThan1
 double RealArcCos(double x);           // ecArgumentBiggerThan1
 double RealSinh(double x);             // ecTooBigNumber via RealExp
@@ -44,5 +46,30 @@ double RealStep(double x);
 double RealRamp(double x);
 double RealSign(double x);
 double RealAngle(double x, double y);  // abscissa first; from -pi to pi
+
+// The guarded-fault rule: raise the code, yield 0, let evaluation go on. Out
+// of line, so that the functions below stay small where the walk inlines them.
+double RealFault(std::uint8_t code);
+
+// ecTooBigNumber on either side of ExpLimit, so every result lies between
+// about 1e-10 and 1e10.
+inline double RealExp(double x) {
+  const TExtended v = x;
+  if (v <= -ExpLimit || v >= ExpLimit) return RealFault(ecTooBigNumber);
+  return fast::ExpOf(x);
+}
+
+// ecInfiniteResult at 0, else ecOverflowLn.
+inline double RealLn(double x) {
+  const TExtended v = x;
+  if (v <= Tolerance) return RealFault(v == 0 ? ecInfiniteResult : ecOverflowLn);
+  return fast::LnOf(x);
+}
+
+// ecNegativeArgument.
+inline double RealSqrt(double x) {
+  if (x < 0) return RealFault(ecNegativeArgument);
+  return static_cast<double>(std::sqrt(TExtended{x}));
+}
 
 }  // namespace veltrix

@@ -14,6 +14,14 @@ namespace {
 // below 2^64, so the literal is held exactly.
 constexpr TExtended DivisionBound = 1e10L;
 
+}  // namespace
+
+TComplex MakeComplex(double re, double im) { return TComplex{re, im}; }
+
+TComplex StoreComplex(TExtended re, TExtended im) {
+  return MakeComplex(static_cast<double>(re), static_cast<double>(im));
+}
+
 TExtended ExtendedModulus(TComplex z) {
   const TExtended re = z.re;
   const TExtended im = z.im;
@@ -24,10 +32,6 @@ TExtended ExtendedModulus(TComplex z) {
 // whose extended moduli differ in the last bits can still tie.
 double StoredModulus(TComplex z) { return static_cast<double>(ExtendedModulus(z)); }
 
-}  // namespace
-
-TComplex MakeComplex(double re, double im) { return TComplex{re, im}; }
-
 double RealPart(TComplex z) { return z.re; }
 
 double ImagPart(TComplex z) { return z.im; }
@@ -36,29 +40,27 @@ TComplex ComplexRe(TComplex z) { return MakeComplex(z.re, 0); }
 
 TComplex ComplexIm(TComplex z) { return MakeComplex(z.im, 0); }
 
-TComplex ComplexAbs(TComplex z) {
-  return MakeComplex(static_cast<double>(ExtendedModulus(z)), 0);
-}
+TComplex ComplexAbs(TComplex z) { return MakeComplex(StoredModulus(z), 0); }
 
 TComplex ComplexArg(TComplex z) { return MakeComplex(RealAngle(z.re, z.im), 0); }
 
 TComplex ComplexAdd(TComplex a, TComplex b) {
   const TExtended re = static_cast<TExtended>(a.re) + b.re;
   const TExtended im = static_cast<TExtended>(a.im) + b.im;
-  return MakeComplex(static_cast<double>(re), static_cast<double>(im));
+  return StoreComplex(re, im);
 }
 
 TComplex ComplexSub(TComplex a, TComplex b) {
   const TExtended re = static_cast<TExtended>(a.re) - b.re;
   const TExtended im = static_cast<TExtended>(a.im) - b.im;
-  return MakeComplex(static_cast<double>(re), static_cast<double>(im));
+  return StoreComplex(re, im);
 }
 
 TComplex ComplexMul(TComplex a, TComplex b) {
   const TExtended ar = a.re, ai = a.im, br = b.re, bi = b.im;
   const TExtended re = ar * br - ai * bi;
   const TExtended im = ar * bi + ai * br;
-  return MakeComplex(static_cast<double>(re), static_cast<double>(im));
+  return StoreComplex(re, im);
 }
 
 // The bounds keep every quotient inside the double range: parts of at most
@@ -79,7 +81,7 @@ TComplex ComplexDiv(TComplex a, TComplex b) {
     const TExtended d = static_cast<double>(br * br + bi * bi);
     const TExtended re = (ar * br + ai * bi) / d;
     const TExtended im = (ai * br - ar * bi) / d;
-    return MakeComplex(static_cast<double>(re), static_cast<double>(im));
+    return StoreComplex(re, im);
   }
   RaiseEvalError(b.re == 0 && b.im == 0 ? ecDivisionByZero : ecTooSmallDenominator);
   return MakeComplex(0, 0);

@@ -4,10 +4,19 @@
 #pragma once
 
 #include "Complex.h"
+#include "Numeric.h"
 
 namespace veltrix {
 
 TComplex MakeComplex(double re, double im);
+
+// Building blocks of the complex functions too: a value whose parts were
+// computed in extended, each rounded to double once; |z| in extended, before
+// it is stored; |z| as the stored double that comparisons and logarithms use.
+TComplex StoreComplex(TExtended re, TExtended im);
+TExtended ExtendedModulus(TComplex z);
+double StoredModulus(TComplex z);
+
 double RealPart(TComplex z);
 double ImagPart(TComplex z);
 TComplex ComplexRe(TComplex z);

@@ -15,20 +15,7 @@ namespace {
 // the real part is clamped to it.
 constexpr TExtended TanBound = 1e10L;
 
-TExtended ExtendedModulus(TComplex z) {
-  const TExtended re = z.re;
-  const TExtended im = z.im;
-  return std::sqrt(re * re + im * im);
-}
-
-// The logarithms look at the modulus as a stored double.
-double StoredModulus(TComplex z) { return static_cast<double>(ExtendedModulus(z)); }
-
 double Angle(TComplex z) { return RealAngle(z.re, z.im); }
-
-TComplex Stored(TExtended re, TExtended im) {
-  return MakeComplex(static_cast<double>(re), static_cast<double>(im));
-}
 
 TComplex One() { return MakeComplex(1, 0); }
 TComplex MinusOne() { return MakeComplex(-1, 0); }
@@ -46,14 +33,14 @@ TComplex ComplexSqrt(TComplex z) {
   const TExtended re = std::sqrt((modulus + z.re) * 0.5L);
   const TExtended im =
       std::sqrt(modulus) * std::sin(static_cast<TExtended>(Angle(z)) * 0.5L);
-  return Stored(re, im);
+  return StoreComplex(re, im);
 }
 
 // Out of the exponential's range both calls raise, and both parts are zero.
 TComplex ComplexExp(TComplex z) {
   const TExtended re = std::cos(static_cast<TExtended>(z.im)) * RealExp(z.re);
   const TExtended im = std::sin(static_cast<TExtended>(z.im)) * RealExp(z.re);
-  return Stored(re, im);
+  return StoreComplex(re, im);
 }
 
 // Zero itself is an "Overflow (Ln)" here, not an infinite result.
@@ -63,7 +50,7 @@ TComplex ComplexLn(TComplex z) {
     RaiseEvalError(ecOverflowLn);
     return MakeComplex(0, 0);
   }
-  return Stored(std::log(static_cast<TExtended>(m)), Angle(z));
+  return StoreComplex(std::log(static_cast<TExtended>(m)), Angle(z));
 }
 
 // ln 10 in full extended precision, not the real common logarithm's factor.
@@ -74,7 +61,7 @@ TComplex ComplexLog10(TComplex z) {
     return MakeComplex(0, 0);
   }
   const TExtended ln10 = std::log(10.0L);
-  return Stored(std::log(static_cast<TExtended>(m)) / ln10, Angle(z) / ln10);
+  return StoreComplex(std::log(static_cast<TExtended>(m)) / ln10, Angle(z) / ln10);
 }
 
 // The base must be real, positive and not 1; only its real part is used.
@@ -92,7 +79,7 @@ TComplex ComplexLogX(TComplex b, TComplex z) {
     return MakeComplex(0, 0);
   }
   const TExtended lnBase = std::log(baseRe);
-  return Stored(std::log(static_cast<TExtended>(m)) / lnBase, Angle(z) / lnBase);
+  return StoreComplex(std::log(static_cast<TExtended>(m)) / lnBase, Angle(z) / lnBase);
 }
 
 // 0 to any power is 0, even 0^0. A non-zero base within Tolerance of zero
@@ -111,7 +98,7 @@ TComplex ComplexSin(TComplex z) {
       std::sin(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) + RealExp(-z.im));
   const TExtended im =
       std::cos(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) - RealExp(-z.im));
-  return Stored(re, im);
+  return StoreComplex(re, im);
 }
 
 TComplex ComplexCos(TComplex z) {
@@ -120,7 +107,7 @@ TComplex ComplexCos(TComplex z) {
       std::cos(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) + RealExp(-z.im));
   const TExtended im =
       std::sin(a) * 0.5L * (static_cast<TExtended>(RealExp(-z.im)) - RealExp(z.im));
-  return Stored(re, im);
+  return StoreComplex(re, im);
 }
 
 // tan z = (sin 2a + i sinh 2b) / (cos 2a + cosh 2b), numerator and denominator
@@ -136,7 +123,7 @@ TComplex ComplexTan(TComplex z) {
   if (Tolerance < d && d < TanBound) {
     const TExtended re = 4 * std::sin(a) * std::cos(a) / d;
     const TExtended im = (ePlus - eMinus) / d;
-    return Stored(re, im);
+    return StoreComplex(re, im);
   }
   if (d >= TanBound) {
     RaiseEvalError(ecOverflowTan);
@@ -144,7 +131,7 @@ TComplex ComplexTan(TComplex z) {
   }
   const double sinCos = static_cast<double>(std::sin(a) * std::cos(a));
   const double sinh2b = static_cast<double>(ePlus - eMinus);
-  return Stored(RealSign(sinCos) * TanBound, RealSign(sinh2b));
+  return StoreComplex(RealSign(sinCos) * TanBound, RealSign(sinh2b));
 }
 
 TComplex ComplexSinh(TComplex z) {
@@ -152,7 +139,7 @@ TComplex ComplexSinh(TComplex z) {
   const TComplex p = ComplexExp(n);
   const TComplex q = ComplexExp(z);
   const TComplex d = ComplexSub(q, p);
-  return Stored(RealPart(d) * 0.5L, ImagPart(d) * 0.5L);
+  return StoreComplex(RealPart(d) * 0.5L, ImagPart(d) * 0.5L);
 }
 
 TComplex ComplexCosh(TComplex z) {
@@ -160,7 +147,7 @@ TComplex ComplexCosh(TComplex z) {
   const TComplex p = ComplexExp(n);
   const TComplex q = ComplexExp(z);
   const TComplex d = ComplexAdd(q, p);
-  return Stored(RealPart(d) * 0.5L, ImagPart(d) * 0.5L);
+  return StoreComplex(RealPart(d) * 0.5L, ImagPart(d) * 0.5L);
 }
 
 // The hyperbolic cosine is computed before the sine; the division then sees

@@ -13,6 +13,7 @@
 #include "FpFaults.h"
 #include "ParseErrors.h"
 #include "Scanner.h"
+#include "ShownText.h"
 
 namespace veltrix {
 namespace {
@@ -92,16 +93,6 @@ std::vector<std::string> Messages() {
     lines.push_back(ParseErrors.Lines[line]);
   }
   return lines;
-}
-
-std::string Shown(const std::string& text) {
-  std::string shown;
-  for (unsigned char c : text.substr(0, 40)) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x", c);
-    shown += c >= 0x20 && c < 0x7f ? std::string(1, static_cast<char>(c)) : std::string(hex);
-  }
-  return text.size() > 40 ? shown + "..." : shown;
 }
 
 struct ShapeCase {

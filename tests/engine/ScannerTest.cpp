@@ -10,6 +10,7 @@
 
 #include "FpFaults.h"
 #include "ParseErrors.h"
+#include "ShownText.h"
 
 namespace veltrix {
 namespace {
@@ -72,17 +73,6 @@ struct ScanCase {
   std::vector<std::string> tokens;
   std::vector<std::string> messages;
 };
-
-// Names the case in test listings: the mode and the text, printable and short.
-std::string Shown(const std::string& text) {
-  std::string shown;
-  for (unsigned char c : text.substr(0, 40)) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x", c);
-    shown += c >= 0x20 && c < 0x7f ? std::string(1, static_cast<char>(c)) : std::string(hex);
-  }
-  return text.size() > 40 ? shown + "..." : shown;
-}
 
 void PrintTo(const ScanCase& c, std::ostream* os) {
   *os << (c.mode == C ? "complex " : "real ") << '"' << Shown(c.text) << '"';

@@ -92,6 +92,19 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int lef
   return edit;
 }
 
+// A modal box with the text, the caption, the icon and one OK button; returns
+// when the user has closed it.
+void ShowModalBox(QWidget* parent, const QString& caption, const std::string& text,
+                  QMessageBox::Icon icon) {
+  QMessageBox box(parent);
+  box.setWindowTitle(caption);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromStdString(text));
+  box.setIcon(icon);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
 }  // namespace
 
 QString PictureFileBeside(const QString& executableFolder) {
@@ -267,23 +280,11 @@ void TForm1::SetGridRow(int row, const std::string& text) {
 }
 
 void TForm1::ShowMessage(const std::string& text, const std::string& caption) {
-  QMessageBox box(this);
-  box.setWindowTitle(QString::fromStdString(caption));
-  box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromStdString(text));
-  box.setIcon(QMessageBox::NoIcon);
-  box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
+  ShowModalBox(this, QString::fromStdString(caption), text, QMessageBox::NoIcon);
 }
 
 void TForm1::ShowErrorBox(const std::string& text) {
-  QMessageBox box(this);
-  box.setWindowTitle(QString::fromLatin1(kProgramName));
-  box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromStdString(text));
-  box.setIcon(QMessageBox::Critical);
-  box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
+  ShowModalBox(this, QString::fromLatin1(kProgramName), text, QMessageBox::Critical);
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

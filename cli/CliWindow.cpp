@@ -37,7 +37,7 @@ void TCliWindow::SetGridRow(int row, const std::string& text) {
 }
 
 void TCliWindow::ShowMessage(const std::string& text, const std::string& caption) {
-  if (caption == kBadVariableCaption) BadValue_ = true;
+  if (caption == BadVariableCaption) BadValue_ = true;
   Err_ << caption << ": " << text << '\n';
 }
 

@@ -5,157 +5,147 @@
 #include <chrono>
 #include <optional>
 
-#include "ComplexArith.h"
 #include "EvalError.h"
-#include "Evaluator.h"
-#include "Format.h"
 #include "FpFaults.h"
 #include "IntegerText.h"
+#include "ModePieces.h"
 #include "ParseErrors.h"
-#include "Parser.h"
+#include "ProgressMonitor.h"
 
 namespace veltrix {
 
 namespace {
 
-// Everything that depends on the number mode, so that the course of the
-// command is written once.
-struct TRealPieces {
-  using TValue = double;
-  static constexpr TNumberMode Mode = TNumberMode::nmReal;
-  static constexpr const char* ParseTitle = "Parsing errors";
-  static constexpr const char* EvalTitle = "Evaluation errors";
-  static TValue Zero() { return 0; }
-  static TValue Evaluate(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
-    return EvaluateReal(tree, v1, v2, v3);
-  }
-  static TFpFault FirstFault(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
-    return FirstFaultReal(tree, v1, v2, v3);
-  }
-  static std::string Answer(TValue value, int decimals) { return FormatReal(value, decimals); }
-};
+constexpr std::array<TField, 3> ValueFields = {TField::fdValue1, TField::fdValue2,
+                                               TField::fdValue3};
 
-struct TComplexPieces {
-  using TValue = TComplex;
-  static constexpr TNumberMode Mode = TNumberMode::nmComplex;
-  static constexpr const char* ParseTitle = "Parsing Errors";
-  static constexpr const char* EvalTitle = "Evaluation Errors";
-  static TValue Zero() { return MakeComplex(0, 0); }
-  static TValue Evaluate(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
-    return EvaluateComplex(tree, v1, v2, v3);
-  }
-  static TFpFault FirstFault(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
-    return FirstFaultComplex(tree, v1, v2, v3);
-  }
-  static std::string Answer(TValue value, int decimals) { return FormatComplex(value, decimals); }
-};
-
-constexpr std::array<TField, 3> kValueFields = {TField::fdValue1, TField::fdValue2,
-                                                TField::fdValue3};
-constexpr int kLastGridRow = 5;
-
-// The fault an evaluation left on the flags, named by re-evaluating with
-// checks; the guess from the flags stands if the re-evaluation finds none.
+// The steps of one command in the mode of Pieces, from the value fields to the
+// answer. A step that ends the command has already reported why and returns
+// false (or nothing).
 template <typename Pieces>
-TFpFault EvaluationFault(const TExprNode* tree, const std::array<typename Pieces::TValue, 3>& v) {
-  const TFpFault raised = RaisedFpFault();
-  if (raised == TFpFault::fpNone) return raised;
-  const TFpFault first = Pieces::FirstFault(tree, v[0], v[1], v[2]);
-  return first == TFpFault::fpNone ? raised : first;
-}
-
-// An empty tree has no value of its own; it counts as the zero value.
-template <typename Pieces>
-typename Pieces::TValue EvaluateTree(const TExprNode* tree,
-                                     const std::array<typename Pieces::TValue, 3>& v) {
-  if (tree == nullptr) return Pieces::Zero();
-  const auto value = Pieces::Evaluate(tree, v[0], v[1], v[2]);
-  KeepValue(value);
-  return value;
-}
-
-// The command from the value fields to the answer, in the mode of Pieces. A
-// fault that no guard catches ends it at once with the standard error box.
-template <typename Pieces>
-void RunCourse(TCalculatorWindow& window, std::int32_t repeatCount,
-               typename Pieces::TValue& stored) {
+class TCourse {
+ public:
   using TValue = typename Pieces::TValue;
-  const std::array<TValue, 3> zeros = {Pieces::Zero(), Pieces::Zero(), Pieces::Zero()};
 
-  // A literal beyond the double range overflows while it is read; the fault
-  // ends the command before any message of that parse is looked at.
-  const auto parse = [&](const std::string& text, std::string_view letters) {
-    ClearFpFaults();
-    TExprTree tree = ParseExpression(Pieces::Mode, text, letters);
-    const TFpFault fault = RaisedFpFault();
-    return std::pair{std::move(tree), fault};
-  };
-  const auto endWith = [&](TFpFault fault) { window.ShowErrorBox(FpFaultMessage(fault)); };
+  TCourse(TCalculatorWindow& window, const TCancelToken* cancel)
+      : Window_(window),
+        Monitor_(cancel, [&window](std::int64_t done, std::int64_t total) {
+          window.Progress(done, total);
+        }) {}
 
-  // A value field that does not parse gives its variable the zero value.
-  std::array<TValue, 3> values = zeros;
-  for (std::size_t i = 0; i < kValueFields.size(); ++i) {
-    const TField field = kValueFields[i];
-    auto [tree, parseFault] = parse(window.FieldText(field), "");
-    if (parseFault != TFpFault::fpNone) return endWith(parseFault);
-    if (ParseErrors.HasErrors) {
-      window.ShowMessage("Bad variable " + std::to_string(i + 1), kBadVariableCaption);
-      window.SetFieldText(field, "Error");
-      continue;
+  void Run(std::int32_t repeatCount, TValue& stored) {
+    const TMonitorScope scope(&Monitor_);
+    const std::optional<TValues<Pieces>> values = ReadValues();
+    if (!values) return;
+    const std::optional<TExprTree> tree = ParseOrList();
+    if (!tree) return;
+    const auto elapsed = EvaluateAndStore(tree->Root, *values, repeatCount, stored);
+    if (!elapsed) return;
+    Report(*elapsed, stored);
+  }
+
+ private:
+  bool EndWith(TFpFault fault) {
+    Window_.ShowErrorBox(FpFaultMessage(fault));
+    return false;
+  }
+  bool EndCancelled() {
+    Window_.ShowCancelled(CancelledText);
+    return false;
+  }
+
+  // Each value field is a constant expression; one that does not parse is
+  // reported, reads "Error" afterwards and gives its variable the zero value.
+  std::optional<TValues<Pieces>> ReadValues() {
+    const TValues<Pieces> zeros = ZeroValues<Pieces>();
+    TValues<Pieces> values = zeros;
+    for (std::size_t i = 0; i < ValueFields.size(); ++i) {
+      const TField field = ValueFields[i];
+      const TCheckedParse parse = ParseChecked(Pieces::Mode, Window_.FieldText(field), "");
+      if (parse.Fault != TFpFault::fpNone) return EndWith(parse.Fault), std::nullopt;
+      if (ParseErrors.HasErrors) {
+        Window_.ShowMessage(BadVariableText(static_cast<int>(i) + 1), BadVariableCaption);
+        Window_.SetFieldText(field, FailedFieldText);
+        continue;
+      }
+      const TValue value = EvaluateTree<Pieces>(parse.Tree.Root, zeros);
+      if (Monitor_.Cancelled()) return EndCancelled(), std::nullopt;
+      if (const TFpFault fault = EvaluationFault<Pieces>(parse.Tree.Root, zeros);
+          fault != TFpFault::fpNone)
+        return EndWith(fault), std::nullopt;
+      values[i] = value;
     }
-    const TValue value = EvaluateTree<Pieces>(tree.Root, zeros);
-    if (const TFpFault fault = EvaluationFault<Pieces>(tree.Root, zeros); fault != TFpFault::fpNone)
-      return endWith(fault);
-    values[i] = value;
+    return values;
   }
 
-  // A named tree, not a structured binding: the checks below capture it.
-  auto [expression, parseFault] = parse(window.FieldText(TField::fdExpression),
-                                        window.FieldText(TField::fdLetters));
-  if (parseFault != TFpFault::fpNone) return endWith(parseFault);
-  const TExprTree tree = std::move(expression);
-  if (ParseErrors.HasErrors) {
-    window.SetGridRow(0, Pieces::ParseTitle);
-    for (int row = 1; row <= kLastGridRow; ++row)
-      if (!ParseErrors.Lines[row].empty()) window.SetGridRow(row, ParseErrors.Lines[row]);
-    return;
+  // The expression's tree, or its parse messages listed under the title.
+  std::optional<TExprTree> ParseOrList() {
+    TCheckedParse parse = ParseChecked(Pieces::Mode, Window_.FieldText(TField::fdExpression),
+                                       Window_.FieldText(TField::fdLetters));
+    if (parse.Fault != TFpFault::fpNone) return EndWith(parse.Fault), std::nullopt;
+    if (!ParseErrors.HasErrors) return std::move(parse.Tree);
+    Window_.SetGridRow(0, Pieces::ParseTitle);
+    for (int row = 1; row <= GridMessageRows; ++row)
+      if (!ParseErrors.Lines[row].empty()) Window_.SetGridRow(row, ParseErrors.Lines[row]);
+    return std::nullopt;
   }
 
-  // The repetitions are identical, so the flags are looked at after the first
-  // and after the last only. A result is stored once its check has passed, so
-  // a faulted evaluation never leaves an infinity or a NaN in the stored result.
-  EvalError.Flag = false;
-  ClearFpFaults();
-  const auto start = std::chrono::steady_clock::now();
-  const auto checkedStore = [&](const TValue& result) {
-    const TFpFault fault = EvaluationFault<Pieces>(tree.Root, values);
-    if (fault == TFpFault::fpNone) stored = result;
-    return fault;
-  };
-  if (repeatCount > 0) {
-    if (const TFpFault fault = checkedStore(EvaluateTree<Pieces>(tree.Root, values));
-        fault != TFpFault::fpNone)
-      return endWith(fault);
+  // The timed repetitions. They are identical, so the flags are looked at
+  // after the first and after the last only, and the result is stored once
+  // its check has passed: a faulted evaluation never leaves an infinity or a
+  // NaN behind. A cancel is seen before each repetition; the one it
+  // interrupted stores nothing.
+  std::optional<std::chrono::milliseconds> EvaluateAndStore(const TExprNode* tree,
+                                                            const TValues<Pieces>& values,
+                                                            std::int32_t repeatCount,
+                                                            TValue& stored) {
+    EvalError.Flag = false;
+    ClearFpFaults();
+    const auto start = std::chrono::steady_clock::now();
+    Monitor_.Start(std::max(repeatCount, 0));
+    const auto checkedStore = [&](const TValue& result) {
+      if (Monitor_.Cancelled()) return EndCancelled();
+      const TFpFault fault = EvaluationFault<Pieces>(tree, values);
+      if (Monitor_.Cancelled()) return EndCancelled();
+      if (fault != TFpFault::fpNone) return EndWith(fault);
+      stored = result;
+      return true;
+    };
+    if (repeatCount > 0) {
+      if (Monitor_.Cancelled()) return EndCancelled(), std::nullopt;
+      if (!checkedStore(EvaluateTree<Pieces>(tree, values))) return std::nullopt;
+      Monitor_.Completed(1);
+    }
+    if (repeatCount > 1) {
+      TValue result = Pieces::Zero();
+      for (std::int32_t done = 1; done < repeatCount; Monitor_.Completed(++done)) {
+        if (Monitor_.Cancelled()) return EndCancelled(), std::nullopt;
+        result = EvaluateTree<Pieces>(tree, values);
+      }
+      if (!checkedStore(result)) return std::nullopt;
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(stop - start);
   }
-  if (repeatCount > 1) {
-    TValue result = zeros[0];
-    for (std::int32_t k = 1; k < repeatCount; ++k) result = EvaluateTree<Pieces>(tree.Root, values);
-    if (const TFpFault fault = checkedStore(result); fault != TFpFault::fpNone) return endWith(fault);
-  }
-  const auto stop = std::chrono::steady_clock::now();
 
-  if (window.MeasureTime()) {
-    const auto msec = std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count();
-    window.ShowMessage(std::to_string(msec) + " msec", kEvaluationTimeCaption);
+  void Report(std::chrono::milliseconds elapsed, const TValue& stored) {
+    if (Window_.MeasureTime())
+      Window_.ShowMessage(std::to_string(elapsed.count()) + MsecSuffix, EvaluationTimeCaption);
+    Window_.SetGridRow(0, Pieces::EvalTitle);
+    if (EvalError.Flag) Window_.SetGridRow(1, EvalErrorRowPrefix + std::string(EvalError.Message));
+    const int decimals = std::clamp(Window_.Decimals(), MinDecimals, MaxDecimals);
+    Window_.SetFieldText(TField::fdAnswer, Pieces::Answer(stored, decimals));
   }
-  window.SetGridRow(0, Pieces::EvalTitle);
-  if (EvalError.Flag) window.SetGridRow(1, std::string("Error :  ") + EvalError.Message);
-  window.SetFieldText(TField::fdAnswer, Pieces::Answer(stored, std::clamp(window.Decimals(), 0, 9)));
-}
+
+  TCalculatorWindow& Window_;
+  TProgressMonitor Monitor_;
+};
 
 }  // namespace
 
-void TEvaluateCommand::Evaluate(TCalculatorWindow& window) {
+std::string BadVariableText(int field) { return BadVariablePrefix + std::to_string(field); }
+
+void TEvaluateCommand::Evaluate(TCalculatorWindow& window, const TCancelToken* cancel) {
   const std::string countText = window.FieldText(TField::fdRepeatCount);
   const std::optional<std::int32_t> count = TextToInteger(countText);
   if (!count) {
@@ -164,12 +154,12 @@ void TEvaluateCommand::Evaluate(TCalculatorWindow& window) {
   }
   RepeatCount_ = *count;
 
-  for (int row = 1; row <= kLastGridRow; ++row) window.SetGridRow(row, "");
+  for (int row = 1; row <= GridMessageRows; ++row) window.SetGridRow(row, "");
 
   if (window.Mode() == TNumberMode::nmReal)
-    RunCourse<TRealPieces>(window, RepeatCount_, RealResult_);
+    TCourse<TRealPieces>(window, cancel).Run(RepeatCount_, RealResult_);
   else
-    RunCourse<TComplexPieces>(window, RepeatCount_, ComplexResult_);
+    TCourse<TComplexPieces>(window, cancel).Run(RepeatCount_, ComplexResult_);
 }
 
 void TEvaluateCommand::Edit6Change(TCalculatorWindow& window) {

@@ -5,13 +5,15 @@
 // A floating-point fault that no guard of the engine catches (overflow,
 // invalid operation, division by zero) ends a command at once through
 // ShowErrorBox; what the command had done stays, and a stored result is only
-// ever replaced by a value whose evaluation raised none of them.
+// ever replaced by a value whose evaluation raised none of them. A cancel
+// request ends a command the same way, through ShowCancelled.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "Complex.h"
+#include "EvaluationMonitor.h"
 #include "NumberMode.h"
 
 namespace veltrix {
@@ -27,6 +29,14 @@ enum class TField {
   fdLetters,     // Edit7
 };
 
+// Column 0 of StringGrid1: the title row 0 and the message rows below it.
+inline constexpr int GridMessageRows = 5;
+
+// The answer's decimals, UpDown1's range and its design position.
+inline constexpr int MinDecimals = 0;
+inline constexpr int MaxDecimals = 9;
+inline constexpr int DefaultDecimals = 3;
+
 // What the command sees of its window. The Qt window, the command-line
 // calculator and the tests each implement it.
 class TCalculatorWindow {
@@ -38,23 +48,44 @@ class TCalculatorWindow {
   virtual TNumberMode Mode() const = 0;      // RadioGroup1
   virtual bool MeasureTime() const = 0;      // CheckBox1
   virtual int Decimals() const = 0;          // UpDown1, 0 to 9
-  // Column 0 of StringGrid1; row 0 is the title row, rows 1 to 5 below it.
+  // Row 0 is the title row, rows 1 to GridMessageRows below it.
   virtual void SetGridRow(int row, const std::string& text) = 0;
   // A modal box with the text, the caption and one OK button, no icon;
   // returns when the user has closed it.
   virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
   // The standard error box for a fault that ends a command; modal.
   virtual void ShowErrorBox(const std::string& text) = 0;
+  // A cancelled command ends here, with CancelledText, in place of the
+  // error box of a fault.
+  virtual void ShowCancelled(const std::string& text) { ShowErrorBox(text); }
+  // The repetitions done of the total while a long command computes: never
+  // within the first second of its repetitions, then at most ten times a
+  // second. Called on the thread that evaluates, also from inside an
+  // evaluation; the command keeps its floating-point flags across the call.
+  virtual void Progress(std::int64_t done, std::int64_t total) {
+    static_cast<void>(done);
+    static_cast<void>(total);
+  }
 };
 
-// The captions of the command's two message boxes.
-inline constexpr const char* kBadVariableCaption = "ERROR";  // "Bad variable 1" to "3"
-inline constexpr const char* kEvaluationTimeCaption = "Evaluation Time";  // "12 msec"
+// The texts of the command. The grid titles belong to the mode (ModePieces.h).
+inline constexpr const char* BadVariableCaption = "ERROR";
+inline constexpr const char* BadVariablePrefix = "Bad variable ";  // then 1, 2 or 3
+inline constexpr const char* FailedFieldText = "Error";
+inline constexpr const char* EvaluationTimeCaption = "Evaluation Time";
+inline constexpr const char* MsecSuffix = " msec";  // after the elapsed milliseconds
+inline constexpr const char* EvalErrorRowPrefix = "Error :  ";  // before the message
+inline constexpr const char* CancelledText = "Evaluation cancelled";
+
+// "Bad variable 1" for the first value field, and so on.
+std::string BadVariableText(int field);
 
 class TEvaluateCommand {
  public:
-  // Button1Click and every position change of UpDown1.
-  void Evaluate(TCalculatorWindow& window);
+  // Button1Click and every position change of UpDown1. A command whose token
+  // is set before or while it evaluates ends as cancelled: the repetitions
+  // that completed have stored their result, the interrupted one has not.
+  void Evaluate(TCalculatorWindow& window, const TCancelToken* cancel = nullptr);
   // Edit6Change: re-reads the repeat count; text that is not an integer is
   // replaced by "1" and the count becomes 1 (a window whose change event
   // fires on that edit runs this again, which reads the same 1).

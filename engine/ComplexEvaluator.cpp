@@ -4,6 +4,7 @@
 #include "ComplexArith.h"
 #include "ComplexFunctions.h"
 #include "EvalError.h"
+#include "EvaluationMonitor.h"
 #include "Evaluator.h"
 #include "EvaluatorCore.h"
 #include "RealFunctions.h"
@@ -210,6 +211,7 @@ double WeightedSum(const F& sample, TComplex a, TComplex b, double h, std::int32
   double sum = P::Check(static_cast<double>(TExtended{atA.re} + atB.re));
   const std::int64_t last = 2 * std::int64_t{count} - 1;
   for (std::int64_t k = 1; k <= last; ++k) {
+    if (StopSampling()) return 0;  // the command discards the value
     const double x = P::Check(static_cast<double>(static_cast<TExtended>(k) * h + a.re));
     const TComplex atX = sample(MakeComplex(x, 0));
     if (!IsRealArgument(atX)) return NonRealSample();

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "EvalError.h"
+#include "EvaluationMonitor.h"
 #include "Evaluator.h"
 #include "EvaluatorCore.h"
 #include "FastFunctions.h"
@@ -232,6 +233,7 @@ template <typename P>
   const std::int64_t last = 2 * std::int64_t{count} - 1;
   double step = h, start = a;
   for (std::int64_t k = 1; k <= last; ++k) {
+    if (StopSampling()) return 0;  // the command discards the value
     InMemory(step, start);
     const double x = P::Check(static_cast<double>(static_cast<TExtended>(k) * step + start));
     point = x;

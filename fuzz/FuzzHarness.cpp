@@ -185,12 +185,12 @@ class TCheckingWindow final : public TCalculatorWindow {
   }
 
   void ShowMessage(const std::string& text, const std::string& caption) override {
-    const bool ok = (caption == kBadVariableCaption &&
+    const bool ok = (caption == BadVariableCaption &&
                      (text == "Bad variable 1" || text == "Bad variable 2" ||
                       text == "Bad variable 3")) ||
-                    (caption == kEvaluationTimeCaption && IsTimeText(text));
+                    (caption == EvaluationTimeCaption && IsTimeText(text));
     if (!ok) Finding(("message box \"" + caption + "\"").c_str(), text);
-    Log.push_back(caption == kEvaluationTimeCaption ? caption : caption + ": " + text);
+    Log.push_back(caption == EvaluationTimeCaption ? caption : caption + ": " + text);
   }
 
   void ShowErrorBox(const std::string& text) override {

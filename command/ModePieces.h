@@ -1,0 +1,95 @@
+// The steps of an evaluation that the Evaluate command and every other front
+// end over it share: what depends on the number mode, a parse that notices a
+// literal beyond the double range, and one evaluation with the fault it left.
+// No state of its own; ParseErrors and EvalError are the engine's.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "Complex.h"
+#include "ComplexArith.h"
+#include "Evaluator.h"
+#include "ExprTree.h"
+#include "Format.h"
+#include "FpFaults.h"
+#include "NumberMode.h"
+#include "Parser.h"
+
+namespace veltrix {
+
+// Everything that depends on the number mode, so that a course is written once.
+struct TRealPieces {
+  using TValue = double;
+  static constexpr TNumberMode Mode = TNumberMode::nmReal;
+  static constexpr const char* ParseTitle = "Parsing errors";
+  static constexpr const char* EvalTitle = "Evaluation errors";
+  static TValue Zero() { return 0; }
+  static TValue Evaluate(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
+    return EvaluateReal(tree, v1, v2, v3);
+  }
+  static TFpFault FirstFault(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
+    return FirstFaultReal(tree, v1, v2, v3);
+  }
+  static std::string Answer(TValue value, int decimals) { return FormatReal(value, decimals); }
+};
+
+struct TComplexPieces {
+  using TValue = TComplex;
+  static constexpr TNumberMode Mode = TNumberMode::nmComplex;
+  static constexpr const char* ParseTitle = "Parsing Errors";
+  static constexpr const char* EvalTitle = "Evaluation Errors";
+  static TValue Zero() { return MakeComplex(0, 0); }
+  static TValue Evaluate(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
+    return EvaluateComplex(tree, v1, v2, v3);
+  }
+  static TFpFault FirstFault(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
+    return FirstFaultComplex(tree, v1, v2, v3);
+  }
+  static std::string Answer(TValue value, int decimals) { return FormatComplex(value, decimals); }
+};
+
+template <typename Pieces>
+using TValues = std::array<typename Pieces::TValue, 3>;
+
+template <typename Pieces>
+TValues<Pieces> ZeroValues() {
+  return {Pieces::Zero(), Pieces::Zero(), Pieces::Zero()};
+}
+
+struct TCheckedParse {
+  TExprTree Tree;
+  TFpFault Fault = TFpFault::fpNone;  // a literal beyond the double range
+};
+
+// A literal beyond the double range overflows while it is read; the caller
+// ends on that fault before any message of the parse is looked at.
+inline TCheckedParse ParseChecked(TNumberMode mode, std::string_view text,
+                                  std::string_view letters) {
+  ClearFpFaults();
+  TCheckedParse parse{ParseExpression(mode, text, letters)};
+  parse.Fault = RaisedFpFault();
+  return parse;
+}
+
+// The fault an evaluation left on the flags, named by re-evaluating with
+// checks; the guess from the flags stands if the re-evaluation finds none.
+template <typename Pieces>
+TFpFault EvaluationFault(const TExprNode* tree, const TValues<Pieces>& v) {
+  const TFpFault raised = RaisedFpFault();
+  if (raised == TFpFault::fpNone) return raised;
+  const TFpFault first = Pieces::FirstFault(tree, v[0], v[1], v[2]);
+  return first == TFpFault::fpNone ? raised : first;
+}
+
+// An empty tree has no value of its own; it counts as the zero value.
+template <typename Pieces>
+typename Pieces::TValue EvaluateTree(const TExprNode* tree, const TValues<Pieces>& v) {
+  if (tree == nullptr) return Pieces::Zero();
+  const auto value = Pieces::Evaluate(tree, v[0], v[1], v[2]);
+  KeepValue(value);
+  return value;
+}
+
+}  // namespace veltrix

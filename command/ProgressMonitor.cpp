@@ -1,0 +1,43 @@
+#include "ProgressMonitor.h"
+
+#include <cfenv>
+#include <utility>
+
+namespace veltrix {
+
+namespace {
+
+constexpr std::int64_t MaxStride = std::int64_t{1} << 20;
+constexpr auto ClockInterval = std::chrono::milliseconds(1);
+
+}  // namespace
+
+TProgressMonitor::TProgressMonitor(const TCancelToken* cancel, TReport report)
+    : Cancel_(cancel), Report_(std::move(report)) {}
+
+void TProgressMonitor::Start(std::int64_t total) {
+  Total_ = total;
+  Done_ = 0;
+  Stride_ = 1;
+  UnitsToClock_ = 1;
+  LastClock_ = TClock::now();
+  NextReport_ = LastClock_ + FirstReport;
+}
+
+void TProgressMonitor::Tick() {
+  if (Total_ < 0) return;
+  const TClock::time_point now = TClock::now();
+  if (now - LastClock_ < ClockInterval && Stride_ < MaxStride) Stride_ *= 2;
+  LastClock_ = now;
+  UnitsToClock_ = Stride_;
+  if (now < NextReport_ || !Report_) return;
+  NextReport_ = now + ReportInterval;
+  // The report may compute in floating point; the job's flags are read after
+  // it and must show only the job's own faults.
+  std::fexcept_t flags;
+  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  Report_(Done_, Total_);
+  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+}
+
+}  // namespace veltrix

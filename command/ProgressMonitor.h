@@ -1,0 +1,59 @@
+// Watches a long job of many like units (the repetitions of a command, the
+// points of a sweep): polls its cancel token and reports the units done of
+// the total, first after one second, then at most ten times a second. It is
+// also the job's evaluation monitor, so that a single long integral reports
+// and stops too. One monitor per job and thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "EvaluationMonitor.h"
+
+namespace veltrix {
+
+class TProgressMonitor final : public TEvaluationMonitor {
+ public:
+  using TReport = std::function<void(std::int64_t done, std::int64_t total)>;
+  using TClock = std::chrono::steady_clock;
+
+  static constexpr TClock::duration FirstReport = std::chrono::seconds(1);
+  static constexpr TClock::duration ReportInterval = std::chrono::milliseconds(100);
+
+  // Either may be empty: no token never cancels, no report reports nothing.
+  TProgressMonitor(const TCancelToken* cancel, TReport report);
+
+  bool Cancelled() const {
+    return Cancel_ != nullptr && Cancel_->load(std::memory_order_relaxed);
+  }
+
+  // The job of total units starts now; reports count from here.
+  void Start(std::int64_t total);
+
+  // After each unit. The clock is read only every so many units, as many as
+  // pass in about a millisecond, so a fast unit pays one decrement.
+  void Completed(std::int64_t done) {
+    Done_ = done;
+    if (--UnitsToClock_ == 0) Tick();
+  }
+
+  bool Poll() override {
+    Tick();
+    return Cancelled();
+  }
+
+ private:
+  void Tick();
+
+  const TCancelToken* Cancel_;
+  TReport Report_;
+  std::int64_t Total_ = -1;  // no job yet: nothing to report
+  std::int64_t Done_ = 0;
+  std::int64_t Stride_ = 1;
+  std::int64_t UnitsToClock_ = 1;
+  TClock::time_point LastClock_{};
+  TClock::time_point NextReport_{};
+};
+
+}  // namespace veltrix

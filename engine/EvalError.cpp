@@ -2,7 +2,7 @@
 
 namespace veltrix {
 
-TEvalError EvalError;
+thread_local TEvalError EvalError;
 
 const std::array<const char*, 19> EvalErrorMessages = {
     "Too big number",          // exp(30)

@@ -1,6 +1,7 @@
 // EvalError, the evaluation error channel: a flag and the message of the last
 // fault raised. Guarded operations raise a code and return 0; evaluation goes
 // on, and only the last message survives. Only the Evaluate command clears it.
+// Each thread has its own, so that evaluations on different threads never meet.
 #pragma once
 
 #include <array>
@@ -13,7 +14,7 @@ struct TEvalError {
   const char* Message = "";  // replaced by every raise, never cleared
 };
 
-extern TEvalError EvalError;
+extern thread_local TEvalError EvalError;
 
 enum TEvalErrorCode : std::uint8_t {
   ecTooBigNumber, ecTooSmallNumber, ecTooBigNumerator, ecTooBigDenominator,

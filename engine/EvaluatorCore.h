@@ -24,9 +24,10 @@ struct TFastWalk {
 // The checked walk looks at the flags once every node (and every step of an
 // integration) has computed its value, and keeps the first fault it sees.
 // Within one node the flags cannot tell the order, so division by zero and
-// overflow win over invalid, which usually follows from them.
+// overflow win over invalid, which usually follows from them. The first fault
+// is the thread's own, as the flags are.
 struct TCheckedWalk {
-  static inline TFpFault First = TFpFault::fpNone;
+  static inline thread_local TFpFault First = TFpFault::fpNone;
 
   // Out of line, so that the walk's frames stay as small as in the fast walk.
   template <typename T>

@@ -2,7 +2,7 @@
 
 namespace veltrix {
 
-TParseErrors ParseErrors;
+thread_local TParseErrors ParseErrors;
 
 void ClearParseErrors() { ParseErrors = TParseErrors{}; }
 

@@ -1,7 +1,7 @@
 // ParseErrors, the one list of parse messages shared by the scanner and the
 // parser, and every text those two record. ParseExpression clears the list
 // when it starts; it keeps four messages, then "Too many Parsing Errors" in
-// line 5.
+// line 5. Each thread has its own list.
 #pragma once
 
 #include <array>
@@ -18,7 +18,7 @@ struct TParseErrors {
   std::array<std::string, 6> Lines;  // Lines[1] to Lines[5]; Lines[0] unused
 };
 
-extern TParseErrors ParseErrors;
+extern thread_local TParseErrors ParseErrors;
 
 void ClearParseErrors();
 void AddParseError(std::string_view message);

@@ -9,7 +9,7 @@
 
 namespace veltrix {
 
-TScanState Scan;
+thread_local TScanState Scan;
 
 // The keyword tables and the node codes must agree: a keyword's index is its code.
 static_assert(RealKeywords.size() == rcVar1 && RealFunctionCount == rcPi);

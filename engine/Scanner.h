@@ -1,7 +1,8 @@
 // The scanner cuts an expression text into tokens, one per NextToken call.
 // It records its faults through AddParseError and never stops a parse. Its
 // state (text, position, current token, variable letters) is module-level,
-// set up by StartScan and used by one parse at a time.
+// one per thread so that parses on different threads never meet, set up by
+// StartScan and used by one parse at a time.
 #pragma once
 
 #include <array>
@@ -70,7 +71,7 @@ struct TScanState {
   std::string VarLetters;   // lower-cased; characters 1 to 3 name the variables
 };
 
-extern TScanState Scan;
+extern thread_local TScanState Scan;
 
 // Only "A" to "Z" change; every other byte, UTF-8 included, stays.
 void LowerCase(std::string& text);

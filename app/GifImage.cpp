@@ -10,7 +10,6 @@ TGIFImage::TGIFImage(QWidget* parent) : QWidget(parent) {}
 
 void TGIFImage::SetFileName(const QString& fileName) {
   Clear();
-  FileName_ = fileName;
   if (!QFileInfo(fileName).isFile()) return;
   auto* movie = new QMovie(fileName, QByteArrayLiteral("gif"), this);
   // Every frame is kept after the first pass: the file is read once, and a

@@ -21,7 +21,6 @@ class TGIFImage : public QWidget {
   // Reads the picture and starts it playing; an unreadable file empties the
   // control.
   void SetFileName(const QString& fileName);
-  QString FileName() const { return FileName_; }
   bool IsEmpty() const { return Movie_ == nullptr; }
   // The running animation, or null when the control is empty.
   QMovie* Movie() const { return Movie_; }
@@ -32,7 +31,6 @@ class TGIFImage : public QWidget {
  private:
   void Clear();
 
-  QString FileName_;
   QMovie* Movie_ = nullptr;
 };
 

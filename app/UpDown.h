@@ -16,8 +16,6 @@ class TUpDown : public QWidget {
  public:
   explicit TUpDown(QWidget* parent = nullptr);
 
-  int Min() const { return Min_; }
-  int Max() const { return Max_; }
   int Position() const { return Position_; }
   void SetRange(int min, int max);
   // Clamped into the range; a position set from code raises no Click.

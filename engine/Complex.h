@@ -10,4 +10,7 @@ struct TComplex {
   double im = 0;
 };
 
+inline constexpr TComplex ComplexZero{0, 0};
+inline constexpr TComplex ComplexOne{1, 0};
+
 }  // namespace veltrix

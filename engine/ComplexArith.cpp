@@ -68,14 +68,10 @@ TComplex ComplexMul(TComplex a, TComplex b) {
 // passes; a part of exactly Tolerance counts as zero.
 TComplex ComplexDiv(TComplex a, TComplex b) {
   const TExtended ar = a.re, ai = a.im, br = b.re, bi = b.im;
-  if (std::fabs(ar) > DivisionBound || std::fabs(ai) > DivisionBound) {
-    RaiseEvalError(ecTooBigNumerator);
-    return MakeComplex(0, 0);
-  }
-  if (std::fabs(br) > DivisionBound || std::fabs(bi) > DivisionBound) {
-    RaiseEvalError(ecTooBigDenominator);
-    return MakeComplex(0, 0);
-  }
+  if (std::fabs(ar) > DivisionBound || std::fabs(ai) > DivisionBound)
+    return ComplexFault(ecTooBigNumerator);
+  if (std::fabs(br) > DivisionBound || std::fabs(bi) > DivisionBound)
+    return ComplexFault(ecTooBigDenominator);
   if (std::fabs(br) > Tolerance || std::fabs(bi) > Tolerance) {
     // The squared modulus is stored before it divides.
     const TExtended d = static_cast<double>(br * br + bi * bi);
@@ -83,8 +79,7 @@ TComplex ComplexDiv(TComplex a, TComplex b) {
     const TExtended im = (ai * br - ar * bi) / d;
     return StoreComplex(re, im);
   }
-  RaiseEvalError(b.re == 0 && b.im == 0 ? ecDivisionByZero : ecTooSmallDenominator);
-  return MakeComplex(0, 0);
+  return ComplexFault(b.re == 0 && b.im == 0 ? ecDivisionByZero : ecTooSmallDenominator);
 }
 
 // On equal moduli both return the first operand: max(1, i) is 1, max(i, 1) is i.

@@ -19,9 +19,6 @@ struct TComplexValues {
   TComplex Var[3];
 };
 
-constexpr TComplex Zero{0, 0};
-constexpr TComplex One{1, 0};
-
 template <typename P>
 TComplex Walk(const TExprNode* node, const TComplexValues& v);
 
@@ -49,9 +46,8 @@ TComplex LeftToRight(const TExprNode* node, const TComplexValues& v) {
 }
 
 TComplex Negated(TComplex z) { return MakeComplex(-z.re, -z.im); }
-TComplex Difference(TComplex z, TComplex w) { return ComplexAdd(z, Negated(w)); }
 
-TComplex TruthValue(bool b) { return b ? One : Zero; }
+TComplex TruthValue(bool b) { return b ? ComplexOne : ComplexZero; }
 
 // A value is zero (false) when both parts are within Tolerance, so i is true.
 bool IsZero(TComplex z) { return IsFalse(z.re) && IsFalse(z.im); }
@@ -61,18 +57,8 @@ bool IsZero(TComplex z) { return IsFalse(z.re) && IsFalse(z.im); }
 bool IsRealArgument(TComplex z) { return std::fabs(TExtended{z.im}) < Tolerance; }
 bool IsOrderable(TComplex z) { return std::fabs(TExtended{z.im}) <= Tolerance; }
 
-TComplex ComplexArgument() {
-  RaiseEvalError(ecComplexArgument);
-  return Zero;
-}
-
-double NonRealSample() {
-  RaiseEvalError(ecComplexArgument);
-  return 0;
-}
-
 TComplex RealOnly(double (*f)(double), TComplex z) {
-  if (!IsRealArgument(z)) return ComplexArgument();
+  if (!IsRealArgument(z)) return ComplexFault(ecComplexArgument);
   return MakeComplex(f(z.re), 0);
 }
 
@@ -99,21 +85,21 @@ bool Compare(TOrder order, double x, double y) {
 template <typename P>
 TComplex Ordering(TOrder order, const TExprNode* node, const TComplexValues& v) {
   const TComplex z = Walk<P>(node->Child1, v);
-  if (!IsOrderable(z)) return ComplexArgument();
+  if (!IsOrderable(z)) return ComplexFault(ecComplexArgument);
   const TComplex w = Walk<P>(node->Child2, v);
-  if (!IsOrderable(w)) return ComplexArgument();
+  if (!IsOrderable(w)) return ComplexFault(ecComplexArgument);
   return TruthValue(Compare(order, z.re, w.re));
 }
 
 template <typename P>
 TComplex And(const TExprNode* node, const TComplexValues& v) {
-  if (IsZero(Walk<P>(node->Child1, v))) return Zero;
+  if (IsZero(Walk<P>(node->Child1, v))) return ComplexZero;
   return TruthValue(!IsZero(Walk<P>(node->Child2, v)));
 }
 
 template <typename P>
 TComplex Or(const TExprNode* node, const TComplexValues& v) {
-  if (!IsZero(Walk<P>(node->Child1, v))) return One;
+  if (!IsZero(Walk<P>(node->Child1, v))) return ComplexOne;
   return TruthValue(!IsZero(Walk<P>(node->Child2, v)));
 }
 
@@ -178,7 +164,8 @@ TComplex Node(const TExprNode* node, const TComplexValues& v) {
     case ccPlus: return z();
     case ccMinus: return Negated(z());
     case ccAdd: return RightToLeft<P, ComplexAdd>(node, v);
-    case ccSub: return RightToLeft<P, Difference>(node, v);
+    // The same bits as adding the negated operand, NaN signs aside.
+    case ccSub: return RightToLeft<P, ComplexSub>(node, v);
     case ccMul: return RightToLeft<P, ComplexMul>(node, v);
     case ccDiv: return RightToLeft<P, ComplexDiv>(node, v);
     case ccPower: return RightToLeft<P, ComplexPower>(node, v);
@@ -191,7 +178,7 @@ TComplex Node(const TExprNode* node, const TComplexValues& v) {
     case ccLessEqual: return Ordering<P>(TOrder::LessEqual, node, v);
     case ccNumber: return node->Value.Complex;
   }
-  return Zero;  // no parse without messages makes another code
+  return ComplexZero;  // no parse without messages makes another code
 }
 
 template <typename P>
@@ -205,16 +192,16 @@ TComplex Walk(const TExprNode* node, const TComplexValues& v) {
 template <typename P, typename F>
 double WeightedSum(const F& sample, TComplex a, TComplex b, double h, std::int32_t count) {
   const TComplex atA = sample(a);
-  if (!IsRealArgument(atA)) return NonRealSample();
+  if (!IsRealArgument(atA)) return RealFault(ecComplexArgument);
   const TComplex atB = sample(b);
-  if (!IsRealArgument(atB)) return NonRealSample();
+  if (!IsRealArgument(atB)) return RealFault(ecComplexArgument);
   double sum = P::Check(static_cast<double>(TExtended{atA.re} + atB.re));
   const std::int64_t last = 2 * std::int64_t{count} - 1;
   for (std::int64_t k = 1; k <= last; ++k) {
     if (StopSampling()) return 0;  // the command discards the value
     const double x = P::Check(static_cast<double>(static_cast<TExtended>(k) * h + a.re));
     const TComplex atX = sample(MakeComplex(x, 0));
-    if (!IsRealArgument(atX)) return NonRealSample();
+    if (!IsRealArgument(atX)) return RealFault(ecComplexArgument);
     const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
     sum = P::Check(static_cast<double>(sum + weight * atX.re));
   }
@@ -227,13 +214,11 @@ double WeightedSum(const F& sample, TComplex a, TComplex b, double h, std::int32
 template <typename P>
 [[gnu::noinline]] TComplex Integrate(const TExprNode* integrand, std::uint8_t varCode, TComplex a,
                                      TComplex b, TComplex n, const TComplexValues& outer) {
-  if (!IsRealArgument(a) || !IsRealArgument(b) || !IsRealArgument(n)) return ComplexArgument();
-  if (!IsNearInteger(n.re)) {
-    RaiseEvalError(ecNonIntegerArgument);
-    return Zero;
-  }
+  if (!IsRealArgument(a) || !IsRealArgument(b) || !IsRealArgument(n))
+    return ComplexFault(ecComplexArgument);
+  if (!IsNearInteger(n.re)) return ComplexFault(ecNonIntegerArgument);
   std::int32_t count = 0;
-  if (!ToInt32(std::nearbyint(TExtended{n.re}), count)) return Zero;
+  if (!ToInt32(std::nearbyint(TExtended{n.re}), count)) return ComplexZero;
 
   TComplexValues values = outer;
   // A code that names a constant ("pi", "i", "e") replaces no variable: the

@@ -17,12 +17,11 @@ constexpr TExtended TanBound = 1e10L;
 
 double Angle(TComplex z) { return RealAngle(z.re, z.im); }
 
-TComplex One() { return MakeComplex(1, 0); }
-TComplex MinusOne() { return MakeComplex(-1, 0); }
-TComplex I() { return MakeComplex(0, 1); }
-TComplex MinusI() { return MakeComplex(0, -1); }
-TComplex Half() { return MakeComplex(0.5, 0); }
-TComplex HalfI() { return MakeComplex(0, 0.5); }
+constexpr TComplex MinusOne{-1, 0};
+constexpr TComplex I{0, 1};
+constexpr TComplex MinusI{0, -1};
+constexpr TComplex Half{0.5, 0};
+constexpr TComplex HalfI{0, 0.5};
 
 }  // namespace
 
@@ -46,20 +45,14 @@ TComplex ComplexExp(TComplex z) {
 // Zero itself is an "Overflow (Ln)" here, not an infinite result.
 TComplex ComplexLn(TComplex z) {
   const double m = StoredModulus(z);
-  if (m <= Tolerance) {
-    RaiseEvalError(ecOverflowLn);
-    return MakeComplex(0, 0);
-  }
+  if (m <= Tolerance) return ComplexFault(ecOverflowLn);
   return StoreComplex(std::log(static_cast<TExtended>(m)), Angle(z));
 }
 
 // ln 10 in full extended precision, not the real common logarithm's factor.
 TComplex ComplexLog10(TComplex z) {
   const double m = StoredModulus(z);
-  if (m <= Tolerance) {
-    RaiseEvalError(ecOverflowLog10);
-    return MakeComplex(0, 0);
-  }
+  if (m <= Tolerance) return ComplexFault(ecOverflowLog10);
   const TExtended ln10 = std::log(10.0L);
   return StoreComplex(std::log(static_cast<TExtended>(m)) / ln10, Angle(z) / ln10);
 }
@@ -69,15 +62,10 @@ TComplex ComplexLogX(TComplex b, TComplex z) {
   const TExtended baseRe = b.re;
   const TExtended baseIm = b.im;
   if (std::fabs(baseIm) >= Tolerance || baseRe <= Tolerance ||
-      std::fabs(baseRe - 1) <= Tolerance) {
-    RaiseEvalError(ecOverflowLogX);
-    return MakeComplex(0, 0);
-  }
+      std::fabs(baseRe - 1) <= Tolerance)
+    return ComplexFault(ecOverflowLogX);
   const double m = StoredModulus(z);
-  if (m <= Tolerance) {
-    RaiseEvalError(ecOverflowLogX);
-    return MakeComplex(0, 0);
-  }
+  if (m <= Tolerance) return ComplexFault(ecOverflowLogX);
   const TExtended lnBase = std::log(baseRe);
   return StoreComplex(std::log(static_cast<TExtended>(m)) / lnBase, Angle(z) / lnBase);
 }
@@ -85,7 +73,7 @@ TComplex ComplexLogX(TComplex b, TComplex z) {
 // 0 to any power is 0, even 0^0. A non-zero base within Tolerance of zero
 // raises "Overflow (Ln)" and, from the zero logarithm, gives exp(0) = 1.
 TComplex ComplexPower(TComplex z, TComplex w) {
-  if (z.re == 0 && z.im == 0) return MakeComplex(0, 0);
+  if (z.re == 0 && z.im == 0) return ComplexZero;
   const TComplex l = ComplexLn(z);
   const TComplex p = ComplexMul(w, l);
   return ComplexExp(p);
@@ -125,10 +113,7 @@ TComplex ComplexTan(TComplex z) {
     const TExtended im = (ePlus - eMinus) / d;
     return StoreComplex(re, im);
   }
-  if (d >= TanBound) {
-    RaiseEvalError(ecOverflowTan);
-    return MakeComplex(0, 0);
-  }
+  if (d >= TanBound) return ComplexFault(ecOverflowTan);
   const double sinCos = static_cast<double>(std::sin(a) * std::cos(a));
   const double sinh2b = static_cast<double>(ePlus - eMinus);
   return StoreComplex(RealSign(sinCos) * TanBound, RealSign(sinh2b));
@@ -161,39 +146,39 @@ TComplex ComplexTanh(TComplex z) {
 // arcsin z = -i ln(i z + sqrt(1 - z^2))
 TComplex ComplexArcSin(TComplex z) {
   const TComplex q = ComplexMul(z, z);
-  const TComplex r = ComplexSub(One(), q);
+  const TComplex r = ComplexSub(ComplexOne, q);
   const TComplex s = ComplexSqrt(r);
-  const TComplex t = ComplexMul(I(), z);
+  const TComplex t = ComplexMul(I, z);
   const TComplex u = ComplexAdd(t, s);
   const TComplex l = ComplexLn(u);
-  return ComplexMul(MinusI(), l);
+  return ComplexMul(MinusI, l);
 }
 
 // arccos z = -i ln(z + i sqrt(1 - z^2))
 TComplex ComplexArcCos(TComplex z) {
   const TComplex q = ComplexMul(z, z);
-  const TComplex r = ComplexSub(One(), q);
+  const TComplex r = ComplexSub(ComplexOne, q);
   const TComplex s = ComplexSqrt(r);
-  const TComplex t = ComplexMul(I(), s);
+  const TComplex t = ComplexMul(I, s);
   const TComplex u = ComplexAdd(z, t);
   const TComplex l = ComplexLn(u);
-  return ComplexMul(MinusI(), l);
+  return ComplexMul(MinusI, l);
 }
 
 // arctan z = (i/2) ln((i + z) / (i - z)). At z = i the division fails first
 // and the logarithm of its zero result leaves "Overflow (Ln)".
 TComplex ComplexArcTan(TComplex z) {
-  const TComplex q = ComplexSub(I(), z);
-  const TComplex r = ComplexAdd(I(), z);
+  const TComplex q = ComplexSub(I, z);
+  const TComplex r = ComplexAdd(I, z);
   const TComplex d = ComplexDiv(r, q);
   const TComplex l = ComplexLn(d);
-  return ComplexMul(HalfI(), l);
+  return ComplexMul(HalfI, l);
 }
 
 // arsinh z = ln(z + sqrt(z^2 + 1))
 TComplex ComplexArcSinh(TComplex z) {
   const TComplex q = ComplexMul(z, z);
-  const TComplex r = ComplexAdd(q, One());
+  const TComplex r = ComplexAdd(q, ComplexOne);
   const TComplex s = ComplexSqrt(r);
   const TComplex u = ComplexAdd(z, s);
   return ComplexLn(u);
@@ -202,7 +187,7 @@ TComplex ComplexArcSinh(TComplex z) {
 // arcosh z = ln(z + sqrt(z^2 - 1))
 TComplex ComplexArcCosh(TComplex z) {
   const TComplex q = ComplexMul(z, z);
-  const TComplex r = ComplexAdd(q, MinusOne());
+  const TComplex r = ComplexAdd(q, MinusOne);
   const TComplex s = ComplexSqrt(r);
   const TComplex u = ComplexAdd(z, s);
   return ComplexLn(u);
@@ -211,11 +196,11 @@ TComplex ComplexArcCosh(TComplex z) {
 // artanh z = 1/2 ln((1 + z) / (1 - z)). At z = 1 as at z = i for the
 // arctangent: "Division by zero", then "Overflow (Ln)".
 TComplex ComplexArcTanh(TComplex z) {
-  const TComplex q = ComplexSub(One(), z);
-  const TComplex r = ComplexAdd(One(), z);
+  const TComplex q = ComplexSub(ComplexOne, z);
+  const TComplex r = ComplexAdd(ComplexOne, z);
   const TComplex d = ComplexDiv(r, q);
   const TComplex l = ComplexLn(d);
-  return ComplexMul(Half(), l);
+  return ComplexMul(Half, l);
 }
 
 }  // namespace veltrix

@@ -4,7 +4,7 @@ namespace veltrix {
 
 thread_local TEvalError EvalError;
 
-const std::array<const char*, 19> EvalErrorMessages = {
+const std::array<const char*, ecCodeCount> EvalErrorMessages = {
     "Too big number",          // exp(30)
     "Too small number",        // raised by no operation
     "Too big Numerator",       // (2e10)/(1e-3*i), complex
@@ -26,7 +26,7 @@ const std::array<const char*, 19> EvalErrorMessages = {
     "Invalid Base : b<=0",     // logx(8, -2)
 };
 
-void RaiseEvalError(std::uint8_t code) {
+void RaiseEvalError(TEvalErrorCode code) {
   EvalError.Flag = true;
   EvalError.Message = EvalErrorMessages[code];
 }

@@ -22,10 +22,11 @@ enum TEvalErrorCode : std::uint8_t {
   ecOverflowLogX, ecOverflowTan, ecComplexArgument, ecNonIntegerArgument,
   ecArgumentBiggerThan1, ecArgumentSmallerThan1, ecNegativeArgument,
   ecInfiniteResult, ecNegativePower, ecInvalidBaseOne, ecInvalidBaseNotPositive,
+  ecCodeCount  // not a code: the number of them
 };
 
-extern const std::array<const char*, 19> EvalErrorMessages;
+extern const std::array<const char*, ecCodeCount> EvalErrorMessages;
 
-void RaiseEvalError(std::uint8_t code);
+void RaiseEvalError(TEvalErrorCode code);
 
 }  // namespace veltrix

@@ -9,7 +9,6 @@ TExprNode* TNodePool::NewNode(std::uint8_t code) {
   }
   TExprNode* node = &Blocks_.back()[UsedInBlock_++];
   node->Code = code;
-  ++Count_;
   return node;
 }
 

@@ -71,13 +71,11 @@ class TNodePool {
 
   // A fresh node with the given code and every other field empty.
   TExprNode* NewNode(std::uint8_t code);
-  std::size_t NodeCount() const { return Count_; }
 
  private:
   static constexpr std::size_t BlockSize = 1024;
   std::vector<std::unique_ptr<TExprNode[]>> Blocks_;
   std::size_t UsedInBlock_ = BlockSize;
-  std::size_t Count_ = 0;
 };
 
 // The result of one parse: the root (empty when the text made no node) and

@@ -16,11 +16,13 @@ using namespace evaluator;
 
 // The values of the leaves other than numbers, by code from rcPi on: the two
 // constants, then the three variables.
+constexpr unsigned LeafCount = 5;
+
 struct TRealValues {
-  double Leaf[5];
+  double Leaf[LeafCount];
 };
 
-static_assert(rcE == rcPi + 1 && rcVar1 == rcPi + 2 && rcVar3 == rcPi + 4);
+static_assert(rcE == rcPi + 1 && rcVar1 == rcPi + 2 && rcVar3 == rcPi + LeafCount - 1);
 
 TRealValues MakeValues(double value1, double value2, double value3) {
   return {{ShortPi, ShortE, value1, value2, value3}};
@@ -39,7 +41,7 @@ template <typename P>
 TValue Node(const TExprNode* node, const TRealValues& v);
 
 bool IsLeaf(const TExprNode* node) {
-  return node->Code == rcNumber || static_cast<unsigned>(node->Code - rcPi) < 5u;
+  return node->Code == rcNumber || static_cast<unsigned>(node->Code - rcPi) < LeafCount;
 }
 
 template <typename P>
@@ -189,7 +191,7 @@ template <typename P>
 [[gnu::always_inline]] inline TValue Walk(const TExprNode* node, const TRealValues& v) {
   const unsigned code = node->Code;
   if (code == rcNumber) return P::Check(TValue{node->Value.Real});
-  if (code - rcPi < 5u) return P::Check(TValue{v.Leaf[code - rcPi]});
+  if (code - rcPi < LeafCount) return P::Check(TValue{v.Leaf[code - rcPi]});
   return P::Check(Node<P>(node, v));
 }
 

@@ -15,34 +15,45 @@ namespace {
 constexpr double ToleranceAbove = 0x1.b7cdfd9d7bdbbp-34;
 static_assert(TExtended{ToleranceAbove} > Tolerance && TExtended{0x1.b7cdfd9d7bdbap-34} < Tolerance);
 
+// The integer-power accumulator: significand bits, the first magnitude it
+// cannot hold, and the least one it holds (anything below becomes +0).
+constexpr int AccumulatorBits = 40;
+constexpr double AccumulatorLimit = 0x1p127;
+constexpr double AccumulatorFloor = 0x1p-128;
+
+constexpr TExtended ExtendedPowerOfTwo(int n) {
+  return static_cast<TExtended>(std::uint64_t{1} << n);
+}
+
 // The accumulator conversion. Returns false when v cannot be held (its
 // magnitude, rounded, is 2^127 or more, or v is not a number); acc is then
 // untouched. Zero, and every magnitude below 2^-128, is held as +0: the
 // format's zero has no sign of its own.
 //
-// All in registers, without taking the value apart: splitting v by 2^24 + 1
-// rounds it to the nearest 40-bit value, and the leading power of two of its
+// All in registers, without taking the value apart: splitting v by
+// 2^(64 - 40) + 1 rounds it to the nearest 40-bit value, and the leading power of two of its
 // magnitude comes from a product that rounds away the rest. A tie that went
 // toward zero is then moved away from it, as the accumulator rounds ties.
 [[gnu::always_inline]] inline bool ToAccumulator(TExtended v, TExtended& acc) {
   const TExtended magnitude = std::fabs(v);
   // Infinities and not-a-numbers end here, before any arithmetic on them.
-  if (!(magnitude < 0x1p127L)) return false;
+  if (!(magnitude < TExtended{AccumulatorLimit})) return false;
   // Far below the range (zero included), where the leading power of two
   // might not be a normal number.
-  if (magnitude < 0x1p-130L) {
+  if (magnitude < TExtended{AccumulatorFloor} / 4) {
     acc = 0;
     return true;
   }
-  const TExtended split = v * (0x1p24L + 1);
+  const TExtended split = v * (ExtendedPowerOfTwo(64 - AccumulatorBits) + 1);
   TExtended rounded = split + (v - split);
   const TExtended spread = magnitude * (0x1p63L + 1);
-  const TExtended half = (spread - spread * (1 - 0x1p-64L)) * 0x1p-40L;  // half a 40th-bit unit
+  const TExtended half =  // half a unit of the last kept bit
+      (spread - spread * (1 - 0x1p-64L)) * (1 / ExtendedPowerOfTwo(AccumulatorBits));
   const TExtended rest = v - rounded;
   if (std::fabs(rest) == half && (rest > 0) == (v > 0)) rounded += 2 * rest;
   const TExtended held = std::fabs(rounded);
-  if (held >= 0x1p127L) return false;  // the carry ran out of the range
-  if (held < 0x1p-128L) {
+  if (held >= TExtended{AccumulatorLimit}) return false;  // the carry ran out of the range
+  if (held < TExtended{AccumulatorFloor}) {
     acc = 0;
     return true;
   }
@@ -56,14 +67,15 @@ static_assert(TExtended{ToleranceAbove} > Tolerance && TExtended{0x1.b7cdfd9d7bd
 // the significand raises the exponent.
 bool DoubleToAccumulator(double v, TExtended& acc) {
   constexpr std::uint64_t signBit = std::uint64_t{1} << 63;
-  constexpr std::uint64_t dropped = (std::uint64_t{1} << 13) - 1;  // the 13 bits below the 40th
+  // The bits of the 53-bit significand below the kept ones.
+  constexpr std::uint64_t dropped = (std::uint64_t{1} << (53 - AccumulatorBits)) - 1;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   const std::uint64_t magnitude = bits & ~signBit;
   if (magnitude >= 0x7ff0000000000000) return false;  // an infinity or a NaN
   const std::uint64_t rounded = (magnitude + (dropped + 1) / 2) & ~dropped;
   const double held = std::bit_cast<double>(rounded);  // a subnormal comes out below the range
-  if (!(held < 0x1p127)) return false;
-  if (held < 0x1p-128) {
+  if (!(held < AccumulatorLimit)) return false;
+  if (held < AccumulatorFloor) {
     acc = 0;
     return true;
   }
@@ -99,7 +111,7 @@ int SignificantBits(double b) {
 double IntegerPower(double b, int n) {
   const int count = n < 0 ? -n : n;
   const int bits = SignificantBits(b);
-  if (bits * count <= 40 && std::fabs(b) >= 0x1p-100 && std::fabs(b) <= 0x1p100) {
+  if (bits * count <= AccumulatorBits && std::fabs(b) >= 0x1p-100 && std::fabs(b) <= 0x1p100) {
     // Every product is exact, within the double range too: no rounding and
     // no conversion at all, only the accumulator's range to test.
     double square = b;
@@ -109,12 +121,12 @@ double IntegerPower(double b, int n) {
       if ((m & 1) != 0) power *= square;
     }
     const double magnitude = std::fabs(power);
-    if (!(magnitude < 0x1p127)) return AccumulatorOverflow();
-    const double held = magnitude < 0x1p-128 ? 0 : power;
+    if (!(magnitude < AccumulatorLimit)) return AccumulatorOverflow();
+    const double held = magnitude < AccumulatorFloor ? 0 : power;
     return n > 0 ? held : static_cast<double>(1.0L / held);
   }
   TExtended acc = 0;
-  if (bits * (count - 1) <= 40) {
+  if (bits * (count - 1) <= AccumulatorBits) {
     // By squaring: b^9 = b (b^2)^2^2. Every product is of powers below b^count.
     TExtended square = b;
     TExtended power = (count & 1) != 0 ? square : 1;
@@ -122,11 +134,11 @@ double IntegerPower(double b, int n) {
       square *= square;
       if ((m & 1) != 0) power *= square;
     }
-    if (bits * count <= 40) {
+    if (bits * count <= AccumulatorBits) {
       // b^count itself fits: only the range is left to test.
       const TExtended magnitude = std::fabs(power);
-      if (!(magnitude < 0x1p127L)) return AccumulatorOverflow();
-      acc = magnitude < 0x1p-128L ? 0 : power;
+      if (!(magnitude < TExtended{AccumulatorLimit})) return AccumulatorOverflow();
+      acc = magnitude < TExtended{AccumulatorFloor} ? 0 : power;
     } else if (!ToAccumulator(power, acc)) {
       return AccumulatorOverflow();
     }
@@ -151,9 +163,14 @@ TExtended SineQuotient(TExtended x) { return x / std::sqrt(1.0L - x * x); }
 
 }  // namespace
 
-[[gnu::noinline]] double RealFault(std::uint8_t code) {
+[[gnu::noinline]] double RealFault(TEvalErrorCode code) {
   RaiseEvalError(code);
   return 0;
+}
+
+[[gnu::noinline]] TComplex ComplexFault(TEvalErrorCode code) {
+  RaiseEvalError(code);
+  return ComplexZero;
 }
 
 TExtended Round48(TExtended v) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Complex.h"
 #include "EvalError.h"
 #include "FastFunctions.h"
 #include "Numeric.h"
@@ -49,7 +50,8 @@ double RealAngle(double x, double y);  // abscissa first; from -pi to pi
 
 // The guarded-fault rule: raise the code, yield 0, let evaluation go on. Out
 // of line, so that the functions below stay small where the walk inlines them.
-double RealFault(std::uint8_t code);
+double RealFault(TEvalErrorCode code);
+TComplex ComplexFault(TEvalErrorCode code);  // yields 0 + 0i
 
 // ecTooBigNumber on either side of ExpLimit, so every result lies between
 // about 1e-10 and 1e10.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 
@@ -203,6 +205,22 @@ INSTANTIATE_TEST_SUITE_P(
                              {-7.3224671197493452, -7.2718592726760551},
                              {-0.97570192310923609, -9.5795154316654596},
                              {0.82836680860414569, -0.68001644530175154}}));
+
+// Complex subtraction stands for adding the negated operand: the same bits
+// in every part, the signs of zeros and the roundings of near ties included.
+TEST_F(ComplexArithTest, SubtractionHasTheBitsOfAddingTheNegatedOperand) {
+  const double parts[] = {0.0, -0.0, 1.0, -1.0, 0x1p-1074, 0x1p-1022, 1e308, -1e308,
+                          1 + 0x1p-52, 0x1p-53, 3.0, 1e-10, -7.25e-300, 0.1};
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  for (double ar : parts)
+    for (double br : parts) {
+      const TComplex a{ar, -br}, b{br, ar};
+      const TComplex sub = ComplexSub(a, b);
+      const TComplex add = ComplexAdd(a, {-b.re, -b.im});
+      EXPECT_EQ(bits(sub.re), bits(add.re)) << ar << " - " << br;
+      EXPECT_EQ(bits(sub.im), bits(add.im)) << -br << " - " << ar;
+    }
+}
 
 }  // namespace
 }  // namespace veltrix

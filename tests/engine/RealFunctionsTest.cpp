@@ -354,7 +354,7 @@ TEST(Constants, AreTheExtendedValuesNearestTheirDecimals) {
 }
 
 TEST(EvalErrorChannel, EachCodeRaisesItsMessage) {
-  const char* const expected[19] = {
+  const char* const expected[] = {
       "Too big number",         "Too small number",        "Too big Numerator",
       "Too big Denominator",    "Division by zero",        "Too small denominator",
       "Overflow (Ln)",          "Overflow (Log 10)",       "Overflow (Log x)",
@@ -363,11 +363,12 @@ TEST(EvalErrorChannel, EachCodeRaisesItsMessage) {
       "Infinite Result",        "Negative Power",          "Invalid Base : b=1",
       "Invalid Base : b<=0",
   };
-  for (std::uint8_t code = 0; code < 19; ++code) {
+  static_assert(std::size(expected) == ecCodeCount);
+  for (int code = 0; code < ecCodeCount; ++code) {
     EvalError = {};
-    RaiseEvalError(code);
-    EXPECT_TRUE(EvalError.Flag) << int{code};
-    EXPECT_EQ(std::string(EvalError.Message), expected[code]) << int{code};
+    RaiseEvalError(static_cast<TEvalErrorCode>(code));
+    EXPECT_TRUE(EvalError.Flag) << code;
+    EXPECT_EQ(std::string(EvalError.Message), expected[code]) << code;
   }
 }
 

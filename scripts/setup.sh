@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
   libmuparser-dev
+  scdoc
 )
 
 missing=()

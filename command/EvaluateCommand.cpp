@@ -39,7 +39,8 @@ class TCourse {
     if (!values) return;
     const std::optional<TExprTree> tree = ParseOrList();
     if (!tree) return;
-    const auto elapsed = EvaluateAndStore(tree->Root, *values, repeatCount, stored);
+    typename Pieces::TProgram program = Pieces::Compile(tree->Root);
+    const auto elapsed = EvaluateAndStore(program, *values, repeatCount, stored);
     if (!elapsed) return;
     Report(*elapsed, stored);
   }
@@ -68,9 +69,10 @@ class TCourse {
         Window_.SetFieldText(field, FailedFieldText);
         continue;
       }
-      const TValue value = EvaluateTree<Pieces>(parse.Tree.Root, zeros);
+      typename Pieces::TProgram program = Pieces::Compile(parse.Tree.Root);
+      const TValue value = EvaluateTree<Pieces>(program, zeros);
       if (Monitor_.Cancelled()) return EndCancelled(), std::nullopt;
-      if (const TFpFault fault = EvaluationFault<Pieces>(parse.Tree.Root, zeros);
+      if (const TFpFault fault = EvaluationFault<Pieces>(program, zeros);
           fault != TFpFault::fpNone)
         return EndWith(fault), std::nullopt;
       values[i] = value;
@@ -90,12 +92,12 @@ class TCourse {
     return std::nullopt;
   }
 
-  // The timed repetitions. They are identical, so the flags are looked at
-  // after the first and after the last only, and the result is stored once
-  // its check has passed: a faulted evaluation never leaves an infinity or a
-  // NaN behind. A cancel is seen before each repetition; the one it
+  // The timed repetitions of the compiled program. They are identical, so
+  // the flags are looked at after the first and after the last only, and the
+  // result is stored once its check has passed: a faulted evaluation never
+  // leaves an infinity or a NaN behind. A cancel is seen before each repetition; the one it
   // interrupted stores nothing.
-  std::optional<std::chrono::milliseconds> EvaluateAndStore(const TExprNode* tree,
+  std::optional<std::chrono::milliseconds> EvaluateAndStore(typename Pieces::TProgram& program,
                                                             const TValues<Pieces>& values,
                                                             std::int32_t repeatCount,
                                                             TValue& stored) {
@@ -105,7 +107,7 @@ class TCourse {
     Monitor_.Start(std::max(repeatCount, 0));
     const auto checkedStore = [&](const TValue& result) {
       if (Monitor_.Cancelled()) return EndCancelled();
-      const TFpFault fault = EvaluationFault<Pieces>(tree, values);
+      const TFpFault fault = EvaluationFault<Pieces>(program, values);
       if (Monitor_.Cancelled()) return EndCancelled();
       if (fault != TFpFault::fpNone) return EndWith(fault);
       stored = result;
@@ -113,14 +115,14 @@ class TCourse {
     };
     if (repeatCount > 0) {
       if (Monitor_.Cancelled()) return EndCancelled(), std::nullopt;
-      if (!checkedStore(EvaluateTree<Pieces>(tree, values))) return std::nullopt;
+      if (!checkedStore(EvaluateTree<Pieces>(program, values))) return std::nullopt;
       Monitor_.Completed(1);
     }
     if (repeatCount > 1) {
       TValue result = Pieces::Zero();
       for (std::int32_t done = 1; done < repeatCount; Monitor_.Completed(++done)) {
         if (Monitor_.Cancelled()) return EndCancelled(), std::nullopt;
-        result = EvaluateTree<Pieces>(tree, values);
+        result = EvaluateTree<Pieces>(program, values);
       }
       if (!checkedStore(result)) return std::nullopt;
     }

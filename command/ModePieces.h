@@ -16,36 +16,41 @@
 #include "FpFaults.h"
 #include "NumberMode.h"
 #include "Parser.h"
+#include "Program.h"
 
 namespace veltrix {
 
 // Everything that depends on the number mode, so that a course is written once.
 struct TRealPieces {
   using TValue = double;
+  using TProgram = TRealProgram;
   static constexpr TNumberMode Mode = TNumberMode::nmReal;
   static constexpr const char* ParseTitle = "Parsing errors";
   static constexpr const char* EvalTitle = "Evaluation errors";
   static TValue Zero() { return 0; }
-  static TValue Evaluate(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
-    return EvaluateReal(tree, v1, v2, v3);
+  static TProgram Compile(const TExprNode* tree) { return CompileReal(tree); }
+  static TValue Evaluate(TProgram& program, TValue v1, TValue v2, TValue v3) {
+    return EvaluateReal(program, v1, v2, v3);
   }
-  static TFpFault FirstFault(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
-    return FirstFaultReal(tree, v1, v2, v3);
+  static TFpFault FirstFault(TProgram& program, TValue v1, TValue v2, TValue v3) {
+    return FirstFaultReal(program, v1, v2, v3);
   }
   static std::string Answer(TValue value, int decimals) { return FormatReal(value, decimals); }
 };
 
 struct TComplexPieces {
   using TValue = TComplex;
+  using TProgram = TComplexProgram;
   static constexpr TNumberMode Mode = TNumberMode::nmComplex;
   static constexpr const char* ParseTitle = "Parsing Errors";
   static constexpr const char* EvalTitle = "Evaluation Errors";
   static TValue Zero() { return MakeComplex(0, 0); }
-  static TValue Evaluate(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
-    return EvaluateComplex(tree, v1, v2, v3);
+  static TProgram Compile(const TExprNode* tree) { return CompileComplex(tree); }
+  static TValue Evaluate(TProgram& program, TValue v1, TValue v2, TValue v3) {
+    return EvaluateComplex(program, v1, v2, v3);
   }
-  static TFpFault FirstFault(const TExprNode* tree, TValue v1, TValue v2, TValue v3) {
-    return FirstFaultComplex(tree, v1, v2, v3);
+  static TFpFault FirstFault(TProgram& program, TValue v1, TValue v2, TValue v3) {
+    return FirstFaultComplex(program, v1, v2, v3);
   }
   static std::string Answer(TValue value, int decimals) { return FormatComplex(value, decimals); }
 };
@@ -76,18 +81,20 @@ inline TCheckedParse ParseChecked(TNumberMode mode, std::string_view text,
 // The fault an evaluation left on the flags, named by re-evaluating with
 // checks; the guess from the flags stands if the re-evaluation finds none.
 template <typename Pieces>
-TFpFault EvaluationFault(const TExprNode* tree, const TValues<Pieces>& v) {
+TFpFault EvaluationFault(typename Pieces::TProgram& program, const TValues<Pieces>& v) {
   const TFpFault raised = RaisedFpFault();
   if (raised == TFpFault::fpNone) return raised;
-  const TFpFault first = Pieces::FirstFault(tree, v[0], v[1], v[2]);
+  const TFpFault first = Pieces::FirstFault(program, v[0], v[1], v[2]);
   return first == TFpFault::fpNone ? raised : first;
 }
 
-// An empty tree has no value of its own; it counts as the zero value.
+// One evaluation of a tree compiled by Pieces::Compile, done before any
+// clock is read: the timed repetitions only evaluate. An empty tree has no
+// value of its own; it counts as the zero value.
 template <typename Pieces>
-typename Pieces::TValue EvaluateTree(const TExprNode* tree, const TValues<Pieces>& v) {
-  if (tree == nullptr) return Pieces::Zero();
-  const auto value = Pieces::Evaluate(tree, v[0], v[1], v[2]);
+typename Pieces::TValue EvaluateTree(typename Pieces::TProgram& program, const TValues<Pieces>& v) {
+  if (program.Empty()) return Pieces::Zero();
+  const auto value = Pieces::Evaluate(program, v[0], v[1], v[2]);
   KeepValue(value);
   return value;
 }

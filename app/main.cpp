@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("veltrix"));
   QApplication::setApplicationVersion(QStringLiteral(VELTRIX_VERSION));
   // Lets the desktop match the window to its entry and icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("veltrix"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(VELTRIX_APP_ID));
   if (argc > 1) {
     std::fprintf(stderr, "veltrix: unexpected argument '%s'\n%s", argv[1], kUsage);
     return 2;

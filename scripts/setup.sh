@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   libmuparser-dev
   scdoc
+  nlohmann-json3-dev qt6-svg-dev
 )
 
 missing=()

@@ -1,0 +1,371 @@
+#include "Sweep.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "EvalError.h"
+#include "EvaluateCommand.h"
+#include "ModePieces.h"
+#include "ParseErrors.h"
+#include "ProgressMonitor.h"
+
+namespace veltrix {
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A bound as a value field reads it, or why it is refused.
+template <typename Pieces>
+std::optional<double> ReadBound(std::string_view text, std::string& error) {
+  const TCheckedParse parse = ParseChecked(Pieces::Mode, text, "");
+  if (parse.Fault != TFpFault::fpNone) {
+    error = std::string(FpFaultMessage(parse.Fault));
+    return std::nullopt;
+  }
+  if (ParseErrors.HasErrors) {
+    error = "does not parse (" + ParseErrors.Lines[1] + ")";
+    return std::nullopt;
+  }
+  const TValues<Pieces> zeros = ZeroValues<Pieces>();
+  typename Pieces::TProgram program = Pieces::Compile(parse.Tree.Root);
+  EvalError.Flag = false;
+  ClearFpFaults();
+  const auto value = EvaluateTree<Pieces>(program, zeros);
+  if (const TFpFault fault = EvaluationFault<Pieces>(program, zeros);
+      fault != TFpFault::fpNone) {
+    error = std::string("ends in a fault (") + FpFaultMessage(fault) + ")";
+    return std::nullopt;
+  }
+  if (EvalError.Flag) {
+    error = std::string("raises an evaluation error (") + EvalError.Message + ")";
+    EvalError.Flag = false;
+    return std::nullopt;
+  }
+  if constexpr (std::is_same_v<typename Pieces::TValue, TComplex>) {
+    if (value.im != 0) {
+      error = "is not real";
+      return std::nullopt;
+    }
+    return value.re;
+  } else {
+    return value;
+  }
+}
+
+// The program of one thread and the values it evaluates at.
+template <typename Pieces>
+struct TPointRunner {
+  const TSweepPlan& Plan;
+  typename Pieces::TProgram Program;
+  TValues<Pieces> Values;
+  std::int64_t InnerCount;  // points of the faster sweep, 1 without one
+
+  TPointRunner(const TSweepPlan& plan, const TExprNode* tree)
+      : Plan(plan), Program(Pieces::Compile(tree)) {
+    for (std::size_t i = 0; i < Values.size(); ++i) {
+      if constexpr (std::is_same_v<typename Pieces::TValue, TComplex>)
+        Values[i] = plan.Values[i];
+      else
+        Values[i] = plan.Values[i].re;
+    }
+    InnerCount = plan.Axes.size() > 1 ? plan.Axes[1].Steps + 1 : 1;
+  }
+
+  // One point as the command's one repetition: EvalError and the flags
+  // cleared, one evaluation, the fault named. False when the token stopped it.
+  bool Evaluate(std::int64_t index, TPointResult& out, const TProgressMonitor& monitor) {
+    const std::int64_t k[2] = {index / InnerCount, index % InnerCount};
+    for (std::size_t a = 0; a < Plan.Axes.size(); ++a) {
+      const TSweepAxis& axis = Plan.Axes[a];
+      const double x = SweepValue(axis.From, axis.To, axis.Steps, k[a]);
+      out.Coordinates[a] = x;
+      if constexpr (std::is_same_v<typename Pieces::TValue, TComplex>)
+        Values[axis.Variable] = MakeComplex(x, 0);
+      else
+        Values[axis.Variable] = x;
+    }
+    EvalError.Flag = false;
+    ClearFpFaults();
+    const auto value = EvaluateTree<Pieces>(Program, Values);
+    if (monitor.Cancelled()) return false;
+    out.Fault = EvaluationFault<Pieces>(Program, Values);
+    if (monitor.Cancelled()) return false;
+    out.EvalMessage = nullptr;
+    if (out.Fault != TFpFault::fpNone) {
+      out.Status = 4;
+      out.Value = {};
+      return true;
+    }
+    if constexpr (std::is_same_v<typename Pieces::TValue, TComplex>)
+      out.Value = value;
+    else
+      out.Value = {value, 0};
+    out.Status = EvalError.Flag ? 1 : 0;
+    if (EvalError.Flag) out.EvalMessage = EvalError.Message;
+    return true;
+  }
+};
+
+using TClock = std::chrono::steady_clock;
+constexpr TClock::duration FlushInterval = std::chrono::milliseconds(50);
+
+// Points a worker takes at a time, and chunks in flight per worker: enough to
+// keep every worker busy while the writer catches up, few enough to bound
+// the memory.
+constexpr std::int64_t ChunkPoints = 64;
+constexpr std::int64_t ChunksPerWorker = 4;
+
+struct TChunk {
+  std::vector<TPointResult> Points;
+  std::int64_t Count = 0;  // points computed; fewer than asked when stopped
+  bool Ready = false;
+};
+
+template <typename Pieces>
+class TSweepRun {
+ public:
+  TSweepRun(const TSweepPlan& plan, TSweepSink& sink, const TCancelToken* cancel,
+            TProgressMonitor::TReport report)
+      : Plan_(plan), Sink_(sink), Cancel_(cancel), Monitor_(cancel, std::move(report)) {}
+
+  TSweepOutcome Run() {
+    const TMonitorScope scope(&Monitor_);
+    TCheckedParse parse = ParseChecked(Pieces::Mode, Plan_.Expression, Plan_.Letters);
+    if (parse.Fault != TFpFault::fpNone) {
+      Outcome_.ParseFault = parse.Fault;
+      Outcome_.WorstStatus = 4;
+      return Outcome_;
+    }
+    if (ParseErrors.HasErrors) {
+      Outcome_.ParseMessages.push_back(Pieces::ParseTitle);
+      for (int row = 1; row <= GridMessageRows; ++row)
+        if (!ParseErrors.Lines[row].empty()) Outcome_.ParseMessages.push_back(ParseErrors.Lines[row]);
+      Outcome_.WorstStatus = 3;
+      return Outcome_;
+    }
+    Total_ = SweepPointCount(Plan_);
+    Sink_.Start();
+    Monitor_.Start(Total_);
+    const std::int64_t chunks = (Total_ + ChunkPoints - 1) / ChunkPoints;
+    const int jobs = static_cast<int>(std::clamp<std::int64_t>(Plan_.Jobs, 1, chunks));
+    if (jobs == 1)
+      RunHere(parse.Tree.Root);
+    else
+      RunOnWorkers(jobs, chunks);
+    Sink_.Flush();
+    Outcome_.Cancelled = Outcome_.Points < Total_;
+    return Outcome_;
+  }
+
+ private:
+  void Give(const TPointResult& point) {
+    Sink_.Point(point);
+    Outcome_.WorstStatus = std::max(Outcome_.WorstStatus, point.Status);
+    Monitor_.Completed(++Outcome_.Points);
+  }
+
+  void RunHere(const TExprNode* tree) {
+    TPointRunner<Pieces> runner(Plan_, tree);
+    TPointResult point;
+    TClock::time_point nextFlush = TClock::now() + FlushInterval;
+    for (std::int64_t index = 0; index < Total_; ++index) {
+      if (Monitor_.Cancelled() || !runner.Evaluate(index, point, Monitor_)) return;
+      Give(point);
+      if (index % ChunkPoints == 0 && TClock::now() >= nextFlush) {
+        Sink_.Flush();
+        nextFlush = TClock::now() + FlushInterval;
+      }
+    }
+  }
+
+  // Workers take chunks in order, each only once its slot is free; the
+  // writer (this thread) gives them to the sink in order.
+  void RunOnWorkers(int jobs, std::int64_t chunks) {
+    Chunks_ = chunks;
+    Slots_.resize(static_cast<std::size_t>(jobs * ChunksPerWorker));
+    for (TChunk& slot : Slots_) slot.Points.resize(ChunkPoints);
+    std::vector<std::thread> workers;
+    for (int j = 0; j < jobs; ++j) workers.emplace_back([this] { Work(); });
+    Write();
+    {
+      const std::lock_guard lock(Mutex_);
+      Stop_ = true;
+    }
+    WorkerWake_.notify_all();
+    for (std::thread& worker : workers) worker.join();
+  }
+
+  TChunk& SlotOf(std::int64_t chunk) {
+    return Slots_[static_cast<std::size_t>(chunk % static_cast<std::int64_t>(Slots_.size()))];
+  }
+
+  void Work() {
+    TProgressMonitor monitor(Cancel_, nullptr);
+    const TMonitorScope scope(&monitor);
+    const TCheckedParse parse = ParseChecked(Pieces::Mode, Plan_.Expression, Plan_.Letters);
+    TPointRunner<Pieces> runner(Plan_, parse.Tree.Root);
+    std::unique_lock lock(Mutex_);
+    for (;;) {
+      WorkerWake_.wait(lock, [this] {
+        return Stop_ || Next_ >= Chunks_ ||
+               Next_ < Written_ + static_cast<std::int64_t>(Slots_.size());
+      });
+      if (Stop_ || Next_ >= Chunks_) return;
+      const std::int64_t chunk = Next_++;
+      lock.unlock();
+      TChunk& slot = SlotOf(chunk);
+      const std::int64_t first = chunk * ChunkPoints;
+      const std::int64_t count = std::min(ChunkPoints, Total_ - first);
+      std::int64_t done = 0;
+      while (done < count && !monitor.Cancelled() &&
+             runner.Evaluate(first + done, slot.Points[static_cast<std::size_t>(done)], monitor))
+        ++done;
+      lock.lock();
+      slot.Count = done;
+      slot.Ready = true;
+      if (done < count) Stop_ = true;
+      WriterWake_.notify_one();
+    }
+  }
+
+  void Write() {
+    for (std::int64_t chunk = 0; chunk < Chunks_; ++chunk) {
+      TChunk& slot = SlotOf(chunk);
+      {
+        std::unique_lock lock(Mutex_);
+        while (!slot.Ready) {
+          if (Stop_ && chunk >= Next_) return;  // stopped before anyone took it
+          lock.unlock();
+          Sink_.Flush();
+          Monitor_.Poll();  // reports progress while the workers compute
+          lock.lock();
+          WriterWake_.wait_for(lock, ProgressWait, [&] { return slot.Ready || Stop_; });
+        }
+      }
+      const std::int64_t asked = std::min(ChunkPoints, Total_ - chunk * ChunkPoints);
+      for (std::int64_t i = 0; i < slot.Count; ++i) Give(slot.Points[static_cast<std::size_t>(i)]);
+      if (slot.Count < asked) return;
+      {
+        const std::lock_guard lock(Mutex_);
+        slot.Ready = false;
+        ++Written_;
+      }
+      WorkerWake_.notify_all();
+    }
+  }
+
+  static constexpr TClock::duration ProgressWait = std::chrono::milliseconds(50);
+
+  const TSweepPlan& Plan_;
+  TSweepSink& Sink_;
+  const TCancelToken* Cancel_;
+  TProgressMonitor Monitor_;
+  TSweepOutcome Outcome_;
+  std::int64_t Total_ = 0;
+
+  std::mutex Mutex_;
+  std::condition_variable WorkerWake_;
+  std::condition_variable WriterWake_;
+  std::vector<TChunk> Slots_;
+  std::int64_t Chunks_ = 0;
+  std::int64_t Next_ = 0;     // the next chunk a worker takes
+  std::int64_t Written_ = 0;  // chunks given to the sink
+  bool Stop_ = false;
+};
+
+}  // namespace
+
+TSweepSpecRead ReadSweepSpec(std::string_view text) {
+  const std::string shape = "expected LETTER=FROM:TO:N, not " + Quoted(text);
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return {std::nullopt, shape};
+  const std::string_view rest = text.substr(equals + 1);
+  const std::size_t colon1 = rest.find(':');
+  const std::size_t colon2 =
+      colon1 == std::string_view::npos ? colon1 : rest.find(':', colon1 + 1);
+  if (colon2 == std::string_view::npos || rest.find(':', colon2 + 1) != std::string_view::npos)
+    return {std::nullopt, shape};
+  TSweepSpec spec;
+  spec.Letter = std::string(text.substr(0, equals));
+  spec.From = std::string(rest.substr(0, colon1));
+  spec.To = std::string(rest.substr(colon1 + 1, colon2 - colon1 - 1));
+  const std::string_view steps = rest.substr(colon2 + 1);
+  const bool digits = !steps.empty() && std::all_of(steps.begin(), steps.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+  if (!digits) return {std::nullopt, "N " + Quoted(steps) + " is not written in decimal digits"};
+  const std::string_view trimmed = steps.substr(std::min(steps.find_first_not_of('0'), steps.size()));
+  std::int64_t n = 0;
+  if (trimmed.size() > 10 ||
+      std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), n).ec != std::errc{})
+    n = trimmed.empty() ? 0 : MaxSweepSteps + 1;
+  if (n < 1 || n > MaxSweepSteps)
+    return {std::nullopt, "N " + Quoted(steps) + " is not from 1 to 1000000000"};
+  spec.Steps = n;
+  return {spec, ""};
+}
+
+double SweepValue(double from, double to, std::int64_t steps, std::int64_t k) {
+  if (k >= steps) return to;
+  const long double span = static_cast<long double>(to) - from;
+  return static_cast<double>((span * k) / steps + from);
+}
+
+TSweepAxisRead ResolveSweepAxis(TNumberMode mode, const TSweepSpec& spec, std::string_view letters) {
+  std::string lowered(letters.substr(0, 3));
+  for (char& c : lowered) c = LowerAscii(c);
+  if (spec.Letter.size() != 1 || lowered.find(LowerAscii(spec.Letter[0])) == std::string::npos)
+    return {std::nullopt, "letter " + Quoted(spec.Letter) + " is not among the letters " + Quoted(lowered)};
+  TSweepAxis axis;
+  axis.Letter = spec.Letter;
+  axis.Variable = static_cast<int>(lowered.find(LowerAscii(spec.Letter[0])));
+  axis.Steps = spec.Steps;
+  std::string error;
+  const auto read = [&](const std::string& text) {
+    return mode == TNumberMode::nmReal ? ReadBound<TRealPieces>(text, error)
+                                       : ReadBound<TComplexPieces>(text, error);
+  };
+  const std::optional<double> from = read(spec.From);
+  if (!from) return {std::nullopt, "FROM " + Quoted(spec.From) + " " + error};
+  const std::optional<double> to = read(spec.To);
+  if (!to) return {std::nullopt, "TO " + Quoted(spec.To) + " " + error};
+  axis.From = *from;
+  axis.To = *to;
+  return {axis, ""};
+}
+
+std::int64_t SweepPointCount(const TSweepPlan& plan) {
+  std::int64_t count = 1;
+  for (const TSweepAxis& axis : plan.Axes) count *= axis.Steps + 1;
+  return count;
+}
+
+std::string PointAnswer(const TPointResult& point, TNumberMode mode, int decimals) {
+  if (!point.HasAnswer()) return "";
+  decimals = std::clamp(decimals, MinDecimals, MaxDecimals);
+  return mode == TNumberMode::nmReal ? TRealPieces::Answer(point.Value.re, decimals)
+                                     : TComplexPieces::Answer(point.Value, decimals);
+}
+
+std::vector<std::string> PointMessages(const TPointResult& point, TNumberMode mode) {
+  if (point.Fault != TFpFault::fpNone) return {FpFaultMessage(point.Fault)};
+  if (point.EvalMessage == nullptr) return {};
+  return {mode == TNumberMode::nmReal ? TRealPieces::EvalTitle : TComplexPieces::EvalTitle,
+          EvalErrorRowPrefix + std::string(point.EvalMessage)};
+}
+
+TSweepOutcome RunSweep(const TSweepPlan& plan, TSweepSink& sink, const TCancelToken* cancel,
+                       std::function<void(std::int64_t, std::int64_t)> report) {
+  if (plan.Mode == TNumberMode::nmReal)
+    return TSweepRun<TRealPieces>(plan, sink, cancel, std::move(report)).Run();
+  return TSweepRun<TComplexPieces>(plan, sink, cancel, std::move(report)).Run();
+}
+
+}  // namespace veltrix

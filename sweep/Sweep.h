@@ -1,0 +1,119 @@
+// Sweeps: one expression evaluated over evenly spaced values of one or two of
+// its variables, each point as one Evaluate command evaluates its tree, the
+// text parsed once. Points run on worker threads, each with its own tree and
+// engine state; the results reach the sink in order, a window of points at a
+// time, so that a sweep of any length streams in bounded memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Complex.h"
+#include "EvaluationMonitor.h"
+#include "FpFaults.h"
+#include "NumberMode.h"
+
+namespace veltrix {
+
+inline constexpr std::int64_t MaxSweepSteps = 1'000'000'000;
+inline constexpr std::size_t MaxSweeps = 2;
+
+// One "LETTER=FROM:TO:N" as written.
+struct TSweepSpec {
+  std::string Letter;
+  std::string From;
+  std::string To;
+  std::int64_t Steps = 0;  // N: the points are N + 1
+};
+
+// The spec, or a message naming what is wrong.
+struct TSweepSpecRead {
+  std::optional<TSweepSpec> Spec;
+  std::string Error;
+};
+TSweepSpecRead ReadSweepSpec(std::string_view text);
+
+// A sweep ready to run: its variable and its bounds as numbers.
+struct TSweepAxis {
+  std::string Letter;
+  int Variable = 0;  // 0 to 2: which of the letters
+  double From = 0;
+  double To = 0;
+  std::int64_t Steps = 1;
+};
+
+// Value k of 0 to steps: ((to - from) * k) / steps + from in the extended
+// format, rounded once; the last is to exactly.
+double SweepValue(double from, double to, std::int64_t steps, std::int64_t k);
+
+struct TSweepAxisRead {
+  std::optional<TSweepAxis> Axis;
+  std::string Error;
+};
+// The bounds are constant expressions of the mode, read as value fields are;
+// a bound must parse, raise no evaluation error nor fault, and be real.
+// letters are the variables' letters, as -l gives them.
+TSweepAxisRead ResolveSweepAxis(TNumberMode mode, const TSweepSpec& spec, std::string_view letters);
+
+// A whole sweep: the expression, its letters, the values of the variables
+// that are not swept (the value fields already read), one or two axes, the
+// first the slower.
+struct TSweepPlan {
+  TNumberMode Mode = TNumberMode::nmReal;
+  std::string Expression;
+  std::string Letters;
+  std::array<TComplex, 3> Values{};  // real mode: the re parts
+  std::vector<TSweepAxis> Axes;
+  int Jobs = 1;
+};
+
+std::int64_t SweepPointCount(const TSweepPlan& plan);
+
+// What one point gives, as the one-shot command would: status 0 (an answer),
+// 1 (an answer and an evaluation error) or 4 (a fault ended it, no answer).
+struct TPointResult {
+  std::array<double, 2> Coordinates{};  // the swept letters' values
+  TComplex Value{};                     // the stored result; real mode: re
+  int Status = 0;
+  const char* EvalMessage = nullptr;    // the evaluation error's message (status 1)
+  TFpFault Fault = TFpFault::fpNone;    // status 4
+  bool HasAnswer() const { return Status != 4; }
+};
+
+// The point's answer text, "" where there is none.
+std::string PointAnswer(const TPointResult& point, TNumberMode mode, int decimals);
+// The messages in the one-shot form's order: the grid title and the error row
+// for an evaluation error, the fault's message for a fault.
+std::vector<std::string> PointMessages(const TPointResult& point, TNumberMode mode);
+
+class TSweepSink {
+ public:
+  virtual ~TSweepSink() = default;
+  // Once the text has parsed, before the first point.
+  virtual void Start() {}
+  virtual void Point(const TPointResult& point) = 0;
+  // Called when the sweep waits for points and at its end.
+  virtual void Flush() {}
+};
+
+// How a sweep ended. A text that does not parse runs no point.
+struct TSweepOutcome {
+  TFpFault ParseFault = TFpFault::fpNone;  // a literal beyond the double range
+  std::vector<std::string> ParseMessages;  // the grid title, then the messages
+  bool Cancelled = false;
+  std::int64_t Points = 0;                 // given to the sink
+  int WorstStatus = 0;
+};
+
+// Runs the plan's points in order into the sink. A set token stops the sweep
+// after the points that completed; the point it interrupted is not given.
+// The report gets the points done of the total, as TProgressMonitor reports.
+TSweepOutcome RunSweep(const TSweepPlan& plan, TSweepSink& sink, const TCancelToken* cancel,
+                       std::function<void(std::int64_t, std::int64_t)> report);
+
+}  // namespace veltrix

@@ -1,0 +1,50 @@
+// The table of a sweep on a stream, one line per point as the points come:
+// text (a header line, columns separated by a tab), CSV (RFC 4180: a header
+// row, CR LF, fields quoted where they must be) or JSON Lines (one object per
+// point, keys the column names). Columns: each swept letter's value, answer,
+// value (Real) or re and im (Complex), status, messages. Numbers are the
+// shortest text that reads back to the same double.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "NumberMode.h"
+#include "Sweep.h"
+
+namespace veltrix {
+
+enum class TTableFormat { tfText, tfCsv, tfJson };
+
+// The shortest decimal text that reads back to x (std::to_chars).
+std::string ShortestNumber(double x);
+
+class TSweepTable final : public TSweepSink {
+ public:
+  TSweepTable(std::ostream& out, TTableFormat format, TNumberMode mode, int decimals,
+              std::vector<std::string> letters);
+
+  void Start() override;
+  void Point(const TPointResult& point) override;
+  void Flush() override;
+
+  // The sweep's time: a last object {"time_ms": N} in JSON. Text and CSV
+  // report it elsewhere (on standard error).
+  void Time(std::int64_t milliseconds);
+
+  std::vector<std::string> Columns() const;
+
+ private:
+  void Row(const std::vector<std::string>& fields);
+
+  std::ostream& Out_;
+  TTableFormat Format_;
+  TNumberMode Mode_;
+  int Decimals_;
+  std::vector<std::string> Letters_;
+  std::vector<std::string> Columns_;
+};
+
+}  // namespace veltrix

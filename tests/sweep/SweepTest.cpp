@@ -1,0 +1,292 @@
+#include "Sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <charconv>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EvaluateCommand.h"
+#include "SweepTable.h"
+
+namespace veltrix {
+namespace {
+
+TSweepPlan Plan(TNumberMode mode, const std::string& expression, const std::string& letters,
+                const std::vector<std::string>& specs, int jobs = 1) {
+  TSweepPlan plan;
+  plan.Mode = mode;
+  plan.Expression = expression;
+  plan.Letters = letters;
+  plan.Jobs = jobs;
+  for (const std::string& text : specs) {
+    const TSweepSpecRead read = ReadSweepSpec(text);
+    EXPECT_TRUE(read.Spec) << text << ": " << read.Error;
+    if (!read.Spec) continue;
+    const TSweepAxisRead axis = ResolveSweepAxis(mode, *read.Spec, letters);
+    EXPECT_TRUE(axis.Axis) << text << ": " << axis.Error;
+    if (axis.Axis) plan.Axes.push_back(*axis.Axis);
+  }
+  return plan;
+}
+
+std::string Table(const TSweepPlan& plan, TTableFormat format, int decimals = 3,
+                  TSweepOutcome* outcome = nullptr) {
+  std::ostringstream out;
+  std::vector<std::string> letters;
+  for (const TSweepAxis& axis : plan.Axes) letters.push_back(axis.Letter);
+  TSweepTable table(out, format, plan.Mode, decimals, letters);
+  const TSweepOutcome result = RunSweep(plan, table, nullptr, nullptr);
+  if (outcome != nullptr) *outcome = result;
+  return out.str();
+}
+
+struct TableCase {
+  TNumberMode mode;
+  const char* expression;
+  const char* letters;
+  std::vector<std::string> sweeps;
+  std::string csv;
+  int worst;
+};
+
+constexpr TNumberMode R = TNumberMode::nmReal;
+constexpr TNumberMode C = TNumberMode::nmComplex;
+
+class SweepCsv : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(SweepCsv, GivesEachPointAsTheCommandWould) {
+  const TableCase& c = GetParam();
+  TSweepOutcome outcome;
+  EXPECT_EQ(Table(Plan(c.mode, c.expression, c.letters, c.sweeps), TTableFormat::tfCsv, 3, &outcome),
+            c.csv);
+  EXPECT_EQ(outcome.WorstStatus, c.worst);
+  EXPECT_FALSE(outcome.Cancelled);
+}
+
+// The rows of a CSV table, each ended by CR LF.
+std::string Csv(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows) text += row + "\r\n";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothModes, SweepCsv,
+    ::testing::Values(
+        // Guarded errors give an answer, status 1 and the grid's two rows.
+        TableCase{R, "ln(x)", "x", {"x=-1:1:4"},
+                  Csv({"x,answer,value,status,messages",
+                       "-1,0.000,0,1,Evaluation errors | Error :  Overflow (Ln)",
+                       "-0.5,0.000,0,1,Evaluation errors | Error :  Overflow (Ln)",
+                       "0,0.000,0,1,Evaluation errors | Error :  Infinite Result",
+                       "0.5,-0.693,-0.6931471805599453,0,", "1,0.000,0,0,"}),
+                  1},
+        // A fault ends its point only: no answer, no value, status 4.
+        TableCase{R, "round(x)", "x", {"x=0:20000000000:2"},
+                  Csv({"x,answer,value,status,messages", "0,0.000,0,0,",
+                       "1e+10,,,4,Invalid floating point operation",
+                       "2e+10,,,4,Invalid floating point operation"}),
+                  4},
+        // A grid: the first letter the slower, the unswept letter at its value.
+        TableCase{R, "x/y+z", "xyz", {"x=1:2:1", "y=0:0.5:1"},
+                  Csv({"x,y,answer,value,status,messages",
+                       "1,0,0.000,0,1,Evaluation errors | Error :  Division by zero",
+                       "1,0.5,2.000,2,0,",
+                       "2,0,0.000,0,1,Evaluation errors | Error :  Division by zero",
+                       "2,0.5,4.000,4,0,"}),
+                  1},
+        TableCase{C, "sqrt(x)", "x", {"x=-1:1:2"},
+                  Csv({"x,answer,re,im,status,messages", "-1,0.000 + 1.000 * i,0,1,0,",
+                       "0,0.000 + 0.000 * i,0,0,0,", "1,1.000 + 0.000 * i,1,0,0,"}),
+                  0},
+        TableCase{C, "ln(x)+x*i", "x", {"x=0:1:1"},
+                  Csv({"x,answer,re,im,status,messages",
+                       "0,0.000 + 0.000 * i,0,0,1,Evaluation Errors | Error :  Overflow (Ln)",
+                       "1,0.000 + 1.000 * i,0,1,0,"}),
+                  1},
+        TableCase{C, "round(x)+y", "yx", {"x=2*pi:20000000000:1"},
+                  Csv({"x,answer,re,im,status,messages",
+                       "6.283185307179586,6.000 + 0.000 * i,6,0,0,",
+                       "2e+10,,,,4,Invalid floating point operation"}),
+                  4}));
+
+
+TEST(SweepValue, SpacesThePointsInTheExtendedFormatAndEndsOnTo) {
+  EXPECT_EQ(SweepValue(0.1, 0.7, 3, 0), 0.1);
+  EXPECT_EQ(SweepValue(0.1, 0.7, 3, 1),
+            static_cast<double>((static_cast<long double>(0.7) - 0.1L) * 1 / 3 + 0.1L));
+  EXPECT_EQ(SweepValue(-1, 1, 1000000000, 500000000), 0);
+  EXPECT_EQ(SweepValue(0, 2 * 3.141592653589793, 7, 7), 2 * 3.141592653589793);
+  EXPECT_EQ(SweepValue(1, -1, 4, 1), 0.5);  // a sweep may run downwards
+}
+
+// The window's command, given each point's value as the exact decimal
+// expansion of the double, answers exactly as the sweep did.
+class TOneShotWindow : public TCalculatorWindow {
+ public:
+  std::string Expression, Value, Answer, Letters = "x";
+  TNumberMode ModeValue = R;
+  bool Listed = false, Fault = false;
+  std::string FieldText(TField field) const override {
+    switch (field) {
+      case TField::fdExpression: return Expression;
+      case TField::fdValue1: return Value;
+      case TField::fdLetters: return Letters;
+      case TField::fdRepeatCount: return "1";
+      default: return "0";
+    }
+  }
+  void SetFieldText(TField field, const std::string& text) override {
+    if (field == TField::fdAnswer) Answer = text;
+  }
+  TNumberMode Mode() const override { return ModeValue; }
+  bool MeasureTime() const override { return false; }
+  int Decimals() const override { return 6; }
+  void SetGridRow(int row, const std::string& text) override { Listed = Listed || (row > 0 && !text.empty()); }
+  void ShowMessage(const std::string&, const std::string&) override {}
+  void ShowErrorBox(const std::string&) override { Fault = true; }
+};
+
+std::string ExactDecimal(double x) {
+  char buffer[1200];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 1100).ptr;
+  std::string text(buffer, end);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+struct TCollected final : TSweepSink {
+  std::vector<TPointResult> Points;
+  void Point(const TPointResult& point) override { Points.push_back(point); }
+};
+
+TEST(SweepPoints, EqualTheOneShotCommandAtTheExactValue) {
+  for (const TNumberMode mode : {R, C}) {
+    for (const char* expression : {"sin(x)*x^2-ln(x)", "1/(x-1)+sqrt(x)", "round(x*10000000000)"}) {
+      const TSweepPlan plan = Plan(mode, expression, "x", {"x=-2:3:70"}, 3);
+      TCollected points;
+      RunSweep(plan, points, nullptr, nullptr);
+      ASSERT_EQ(points.Points.size(), 71u);
+      for (const TPointResult& point : points.Points) {
+        TOneShotWindow window;
+        window.ModeValue = mode;
+        window.Expression = expression;
+        window.Value = ExactDecimal(point.Coordinates[0]);
+        TEvaluateCommand().Evaluate(window);
+        const int status = window.Fault ? 4 : window.Listed ? 1 : 0;
+        EXPECT_EQ(point.Status, status) << expression << " at " << window.Value;
+        EXPECT_EQ(PointAnswer(point, mode, 6), window.Fault ? "" : window.Answer)
+            << expression << " at " << window.Value;
+      }
+    }
+  }
+}
+
+TEST(SweepJobs, GiveTheSameBytesOnOneOrEightWorkers) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> sweeps = {
+      {"ln(x)+round(x*x*x)/x", {"x=-3000:3000:100000"}},  // errors and faults in runs
+      {"x/y+ln(y)+round(y*100000000000)", {"x=-1:1:200", "y=-0.2:0.2:300"}},
+  };
+  for (const TNumberMode mode : {R, C}) {
+    for (const auto& [expression, specs] : sweeps) {
+      const std::string one = Table(Plan(mode, expression, "xy", specs, 1), TTableFormat::tfJson);
+      const std::string eight = Table(Plan(mode, expression, "xy", specs, 8), TTableFormat::tfJson);
+      EXPECT_GT(one.size(), 1000000u);
+      EXPECT_NE(one.find("\"status\": 4"), std::string::npos);
+      EXPECT_NE(one.find("\"status\": 1"), std::string::npos);
+      EXPECT_TRUE(one == eight) << expression;
+    }
+  }
+}
+
+// Stops the sweep once it has seen enough points.
+struct TStopper final : TSweepSink {
+  TCancelToken& Token;
+  std::int64_t StopAt;
+  std::vector<double> Seen;
+  TStopper(TCancelToken& token, std::int64_t stopAt) : Token(token), StopAt(stopAt) {}
+  void Point(const TPointResult& point) override {
+    Seen.push_back(point.Coordinates[0]);
+    if (static_cast<std::int64_t>(Seen.size()) == StopAt) Token = true;
+  }
+};
+
+TEST(SweepCancel, KeepsThePointsDoneInOrderAndStops) {
+  for (const int jobs : {1, 4}) {
+    TCancelToken token{false};
+    TStopper stopper(token, 5000);
+    const TSweepPlan plan = Plan(R, "simpson(sin(t*x),0,1,50,t)", "xt", {"x=0:1:1000000"}, jobs);
+    const TSweepOutcome outcome = RunSweep(plan, stopper, &token, nullptr);
+    EXPECT_TRUE(outcome.Cancelled);
+    EXPECT_GE(outcome.Points, 5000);
+    EXPECT_LT(outcome.Points, 100000);
+    ASSERT_EQ(static_cast<std::int64_t>(stopper.Seen.size()), outcome.Points);
+    for (std::size_t k = 0; k < stopper.Seen.size(); ++k)
+      ASSERT_EQ(stopper.Seen[k], SweepValue(0, 1, 1000000, static_cast<std::int64_t>(k)));
+  }
+}
+
+TEST(SweepParse, ATextThatDoesNotParseRunsNoPoint) {
+  std::ostringstream out;
+  TSweepTable table(out, TTableFormat::tfCsv, R, 3, {"x"});
+  const TSweepOutcome outcome = RunSweep(Plan(R, "2*", "x", {"x=0:1:4"}), table, nullptr, nullptr);
+  EXPECT_EQ(outcome.WorstStatus, 3);
+  EXPECT_EQ(outcome.ParseMessages, (std::vector<std::string>{"Parsing errors", "Factor expected"}));
+  EXPECT_EQ(outcome.Points, 0);
+  EXPECT_EQ(out.str(), "");
+}
+
+struct RefusedCase {
+  TNumberMode mode;
+  const char* spec;
+  const char* letters;
+  std::string error;
+};
+
+TEST(SweepSpec, RefusesWhatCannotBeSwept) {
+  const std::vector<RefusedCase> cases = {
+      {R, "x0:1:10", "x", "expected LETTER=FROM:TO:N, not 'x0:1:10'"},
+      {R, "x=0:1", "x", "expected LETTER=FROM:TO:N, not 'x=0:1'"},
+      {R, "x=0:1:2:3", "x", "expected LETTER=FROM:TO:N, not 'x=0:1:2:3'"},
+      {R, "x=0:1:", "x", "N '' is not written in decimal digits"},
+      {R, "x=0:1:1e3", "x", "N '1e3' is not written in decimal digits"},
+      {R, "x=0:1:-5", "x", "N '-5' is not written in decimal digits"},
+      {R, "x=0:1:0", "x", "N '0' is not from 1 to 1000000000"},
+      {R, "x=0:1:1000000001", "x", "N '1000000001' is not from 1 to 1000000000"},
+      {R, "x=0:1:99999999999999999999999", "x", "N '99999999999999999999999' is not from 1 to 1000000000"},
+      {R, "w=0:1:10", "xyz", "letter 'w' is not among the letters 'xyz'"},
+      {R, "xy=0:1:10", "xyz", "letter 'xy' is not among the letters 'xyz'"},
+      {R, "x=(1:2:10", "x", "FROM '(1' does not parse (Expected : ))"},
+      {R, "x=0::10", "x", "TO '' does not parse (Factor expected)"},
+      {R, "x=ln(0):1:10", "x", "FROM 'ln(0)' raises an evaluation error (Infinite Result)"},
+      {R, "x=0:round(10000000000):10", "x",
+       "TO 'round(10000000000)' ends in a fault (Invalid floating point operation)"},
+      {C, "x=0:1+i:10", "x", "TO '1+i' is not real"},
+      {C, "x=x:1:10", "x", "FROM 'x' does not parse (Unknown variable)"},
+  };
+  for (const RefusedCase& c : cases) {
+    const TSweepSpecRead read = ReadSweepSpec(c.spec);
+    std::string error = read.Error;
+    if (read.Spec) {
+      const TSweepAxisRead axis = ResolveSweepAxis(c.mode, *read.Spec, c.letters);
+      EXPECT_FALSE(axis.Axis) << c.spec;
+      error = axis.Error;
+    }
+    EXPECT_EQ(error, c.error) << c.spec;
+  }
+  // Within range, and the letter matched whatever its case.
+  const TSweepSpecRead read = ReadSweepSpec("Y=-pi:2*pi:0001000000000");
+  ASSERT_TRUE(read.Spec);
+  const TSweepAxisRead axis = ResolveSweepAxis(R, *read.Spec, "xy");
+  ASSERT_TRUE(axis.Axis) << axis.Error;
+  EXPECT_EQ(axis.Axis->Variable, 1);
+  EXPECT_EQ(axis.Axis->Steps, 1000000000);
+  EXPECT_EQ(axis.Axis->From, -3.141592653589793);
+}
+
+}  // namespace
+}  // namespace veltrix

@@ -1,29 +1,38 @@
 #include "CliOptions.h"
 
+#include <iterator>
 #include <optional>
 
+#include "EvaluateCommand.h"
 #include "IntegerText.h"
 
 namespace veltrix {
 
 namespace {
 
-enum class TOption { opComplex, opLetters, opFirst, opSecond, opThird, opTimes, opDecimals,
-                     opTime, opHelp, opVersion };
+enum class TOption { opSetting, opFormat, opFile, opHelp, opVersion };
 
 struct TOptionName {
   char Short;  // '\0' when the option has no short form
   std::string_view Long;
   TOption Option;
   bool TakesValue;
+  TSetting Setting = TSetting::stComplex;  // for opSetting
 };
 
 constexpr TOptionName kOptions[] = {
-    {'c', "complex", TOption::opComplex, false}, {'l', "letters", TOption::opLetters, true},
-    {'1', "first", TOption::opFirst, true},      {'2', "second", TOption::opSecond, true},
-    {'3', "third", TOption::opThird, true},      {'n', "times", TOption::opTimes, true},
-    {'d', "decimals", TOption::opDecimals, true}, {'t', "time", TOption::opTime, false},
-    {'h', "help", TOption::opHelp, false},       {'\0', "version", TOption::opVersion, false},
+    {'c', "complex", TOption::opSetting, false, TSetting::stComplex},
+    {'l', "letters", TOption::opSetting, true, TSetting::stLetters},
+    {'1', "first", TOption::opSetting, true, TSetting::stFirst},
+    {'2', "second", TOption::opSetting, true, TSetting::stSecond},
+    {'3', "third", TOption::opSetting, true, TSetting::stThird},
+    {'n', "times", TOption::opSetting, true, TSetting::stTimes},
+    {'d', "decimals", TOption::opSetting, true, TSetting::stDecimals},
+    {'t', "time", TOption::opSetting, false, TSetting::stTime},
+    {'\0', "format", TOption::opFormat, true},
+    {'f', "file", TOption::opFile, true},
+    {'h', "help", TOption::opHelp, false},
+    {'\0', "version", TOption::opVersion, false},
 };
 
 const TOptionName* FindShort(char c) {
@@ -36,6 +45,21 @@ const TOptionName* FindLong(std::string_view text) {
   for (const TOptionName& name : kOptions)
     if (name.Long == text) return &name;
   return nullptr;
+}
+
+std::optional<TOutputFormat> FindFormat(std::string_view text) {
+  for (const TFormatName& name : FormatNames)
+    if (name.Name == text) return name.Format;
+  return std::nullopt;
+}
+
+// "text or json", "text, json or csv"
+std::string FormatChoices() {
+  std::string choices;
+  const std::size_t count = std::size(FormatNames);
+  for (std::size_t k = 0; k < count; ++k)
+    choices += (k == 0 ? "" : k + 1 == count ? " or " : ", ") + std::string(FormatNames[k].Name);
+  return choices;
 }
 
 class TArgumentReader {
@@ -58,10 +82,14 @@ class TArgumentReader {
       }
     }
     if (Result_.Action != TCliAction::caRun) return Result_;
-    if (operands.empty()) return Fail("missing EXPRESSION");
     if (operands.size() > 1)
       return Fail("more than one EXPRESSION: '" + std::string(operands[1]) +
                   "' (quote an expression that holds blanks)");
+    if (operands.empty()) return Result_;  // a session
+    if (Result_.Options.File)
+      return Fail("an EXPRESSION and a session file cannot go together: '" +
+                  std::string(operands[0]) + "'");
+    Result_.Options.HasExpression = true;
     if (operands[0] == "-")
       Result_.Options.ExpressionFromStdin = true;
     else
@@ -124,24 +152,20 @@ class TArgumentReader {
     }
     TCliOptions& options = Result_.Options;
     switch (name.Option) {
-      case TOption::opComplex: options.Mode = TNumberMode::nmComplex; break;
-      case TOption::opLetters: options.Letters = *value; break;
-      case TOption::opFirst: options.Values[0] = *value; break;
-      case TOption::opSecond: options.Values[1] = *value; break;
-      case TOption::opThird: options.Values[2] = *value; break;
-      case TOption::opTimes:
-        if (!TextToInteger(*value)) Fail(NotAnIntegerMessage(*value));
-        options.Times = *value;
-        break;
-      case TOption::opDecimals: {
-        const auto decimals = TextToInteger(*value);
-        if (!decimals || *decimals < 0 || *decimals > 9)
-          Fail("decimals must be 0 to 9, not '" + std::string(*value) + "'");
-        else
-          options.Decimals = *decimals;
+      case TOption::opSetting: {
+        // A flag option turns its setting on.
+        const std::string_view settingValue = name.TakesValue ? *value : "on";
+        if (auto error = ApplySetting(options.Settings, name.Setting, settingValue))
+          Fail(std::move(*error));
         break;
       }
-      case TOption::opTime: options.MeasureTime = true; break;
+      case TOption::opFormat:
+        if (const auto format = FindFormat(*value))
+          options.Format = *format;
+        else
+          Fail("format must be " + FormatChoices() + ", not '" + std::string(*value) + "'");
+        break;
+      case TOption::opFile: options.File = std::string(*value); break;
       case TOption::opHelp: Result_.Action = TCliAction::caHelp; break;
       case TOption::opVersion: Result_.Action = TCliAction::caVersion; break;
     }
@@ -154,16 +178,54 @@ class TArgumentReader {
 
 }  // namespace
 
+std::optional<std::string> ApplySetting(TCliSettings& settings, TSetting setting,
+                                        std::string_view value) {
+  switch (setting) {
+    case TSetting::stComplex: settings.Mode = TNumberMode::nmComplex; break;
+    case TSetting::stReal: settings.Mode = TNumberMode::nmReal; break;
+    case TSetting::stLetters: settings.Letters = value; break;
+    case TSetting::stFirst: settings.Values[0] = value; break;
+    case TSetting::stSecond: settings.Values[1] = value; break;
+    case TSetting::stThird: settings.Values[2] = value; break;
+    case TSetting::stTimes:
+      if (!TextToInteger(value)) return NotAnIntegerMessage(value);
+      settings.Times = value;
+      break;
+    case TSetting::stDecimals: {
+      const auto decimals = TextToInteger(value);
+      if (!decimals || *decimals < MinDecimals || *decimals > MaxDecimals)
+        return "decimals must be 0 to 9, not '" + std::string(value) + "'";
+      settings.Decimals = *decimals;
+      break;
+    }
+    case TSetting::stTime:
+      if (value != "on" && value != "off")
+        return "time must be on or off, not '" + std::string(value) + "'";
+      settings.MeasureTime = value == "on";
+      break;
+  }
+  return std::nullopt;
+}
+
 TCliArguments ParseCliArguments(const std::vector<std::string_view>& args) {
   return TArgumentReader(args).Read();
 }
 
 std::string CliUsage() {
   return R"usage(Usage: veltrix-cli [OPTIONS] [--] EXPRESSION
+       veltrix-cli [OPTIONS] [-f FILE]
 
 Evaluates EXPRESSION once, or as many times as asked, and prints the answer.
 An EXPRESSION of "-" is read from standard input (one trailing newline is
 removed); an expression that begins with "-" goes after "--".
+
+With no EXPRESSION, runs a session: one line after another from FILE, from
+standard input, or typed at the terminal (prompt "> ", line editing, history,
+Tab completion). Each line is an expression, answered as EXPRESSION would be,
+or a session command (":help" lists them: ":complex", ":times N", ":show",
+":quit", ...); blank lines and lines that begin with "#" are skipped. The
+options set the session's starting settings, and each mode's stored result
+(what a count of 0 shows) carries over from line to line.
 
 Options:
   -c, --complex          complex arithmetic (default: real)
@@ -174,25 +236,40 @@ Options:
   -n, --times N          times to evaluate; decimal, or hexadecimal after "$" (default: 1)
   -d, --decimals D       decimals of the answer, 0 to 9 (default: 3)
   -t, --time             report the evaluation time
+  -f, --file FILE        run a session from FILE ("-" is standard input)
+      --format FORMAT    text or json (default: text)
   -h, --help             show this text
       --version          show the version
 
 Output: the answer on standard output; message boxes ("ERROR: Bad variable 1",
 "Evaluation Time: 12 msec"), parse and evaluation errors and faults on
-standard error.
+standard error; a bad session command as "veltrix-cli: line N: MESSAGE". On a
+terminal, a long evaluation shows its progress on standard error, and Ctrl-C
+stops it ("Evaluation cancelled").
 
-Exit status:
-  0  an answer, nothing reported (a time report does not count)
-  1  an answer, and a bad value or an evaluation error was reported
-  2  a usage error
-  3  the expression does not parse; no answer
-  4  a floating-point fault ended the command; no answer
+With --format json, every expression gives one JSON object on a line of its
+own on standard output, and nothing goes to standard error:
+  {"line": 1, "expression": "1/0", "mode": "real", "answer": "0.000", "status": 1,
+   "messages": ["Evaluation errors", "Error :  Division by zero"]}
+"answer" is null when there is none; "time_ms" is there when the time is
+reported. A bad session command gives {"line": N, "command": ..., "status": 2,
+"messages": [...]}.
+
+Exit status (of a session: the largest of its lines, 0 when it has none):
+  0    an answer, nothing reported (a time report does not count)
+  1    an answer, and a bad value or an evaluation error was reported
+  2    a usage error, a bad session command, or a FILE that cannot be read
+  3    the expression does not parse; no answer
+  4    a floating-point fault ended the command; no answer
+  130  Ctrl-C stopped an evaluation (not at the terminal's prompt)
 
 Examples:
   veltrix-cli "sin(pi/6)^2"
   veltrix-cli -l xy -1 2 -2 3 -d 5 "x^y + sqrt(y)"
   veltrix-cli -c -1 "2+3*i" -- "-x*i"
   veltrix-cli -n 100000 -t "simpson(x^2, 0, 1, 100, x)"
+  printf '1/3\n:decimals 6\n1/3\n' | veltrix-cli
+  veltrix-cli --format json -f expressions.txt
 )usage";
 }
 

@@ -1,9 +1,11 @@
-// The arguments of veltrix-cli: options for every field of the window, then
-// the expression. Reading them checks the repeat count and the decimals, so
-// that a command never starts from a field the window could not hold.
+// The arguments of veltrix-cli: options for every field of the window, the
+// output format, then the expression or the file of a session. The settings
+// are checked as they are read, by the same code that session commands use,
+// so that a command never starts from a field the window could not hold.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,27 +14,57 @@
 
 namespace veltrix {
 
-// Exit status of veltrix-cli.
+// Exit status of veltrix-cli, for one line and for a whole run.
 enum TCliExit : int {
   ceOk = 0,           // an answer, nothing reported (a time report does not count)
   ceReported = 1,     // an answer, and a value field or an evaluation error was reported
-  ceUsage = 2,        // the arguments could not be used
+  ceUsage = 2,        // the arguments (or a session command) could not be used
   ceParseErrors = 3,  // the expression does not parse; no answer
   ceFault = 4,        // a floating-point fault ended the command; no answer
+  ceCancelled = 130,  // Ctrl-C ended the evaluation; no answer
 };
 
-enum class TCliAction { caRun, caHelp, caVersion, caUsageError };
+// How answers and reports are written. Each format has its writer
+// (OutputWriter.h) and its name in FormatNames.
+enum class TOutputFormat { ofText, ofJson };
 
-// The window's design values unless an option says otherwise.
-struct TCliOptions {
+struct TFormatName {
+  std::string_view Name;
+  TOutputFormat Format;
+};
+inline constexpr TFormatName FormatNames[] = {{"text", TOutputFormat::ofText},
+                                              {"json", TOutputFormat::ofJson}};
+
+// The window's fields and switches that a command reads: the window's design
+// values unless an option or a session command says otherwise.
+struct TCliSettings {
   TNumberMode Mode = TNumberMode::nmReal;
   std::string Letters = "x";
   std::array<std::string, 3> Values = {"0", "0", "0"};
   std::string Times = "1";
   int Decimals = 3;
   bool MeasureTime = false;
+};
+
+// The settings that an option and its session command both change.
+enum class TSetting { stComplex, stReal, stLetters, stFirst, stSecond, stThird, stTimes,
+                      stDecimals, stTime };
+
+// Changes one setting; the message of the usage error when the value cannot
+// be used, and then nothing changes. stComplex and stReal take no value;
+// stTime takes "on" or "off".
+std::optional<std::string> ApplySetting(TCliSettings& settings, TSetting setting,
+                                        std::string_view value);
+
+enum class TCliAction { caRun, caHelp, caVersion, caUsageError };
+
+struct TCliOptions {
+  TCliSettings Settings;
+  TOutputFormat Format = TOutputFormat::ofText;
+  bool HasExpression = false;        // else a session runs
   std::string Expression;
   bool ExpressionFromStdin = false;  // EXPRESSION was "-"
+  std::optional<std::string> File;   // -f FILE; "-" is standard input
 };
 
 struct TCliArguments {

@@ -1,34 +1,38 @@
 #include "CliWindow.h"
 
-#include <ostream>
+#include <utility>
+
+#include "ProgressLine.h"
 
 namespace veltrix {
 
-TCliWindow::TCliWindow(const TCliOptions& options, std::ostream& out, std::ostream& err)
-    : Options_(options), Out_(out), Err_(err) {}
+TCliWindow::TCliWindow(const TCliSettings& settings, std::string expression,
+                       TOutputWriter& writer, TProgressLine* progress)
+    : Settings_(settings), Expression_(std::move(expression)), Writer_(writer),
+      Progress_(progress) {}
 
 std::string TCliWindow::FieldText(TField field) const {
   switch (field) {
-    case TField::fdExpression: return Options_.Expression;
-    case TField::fdValue1: return Options_.Values[0];
-    case TField::fdValue2: return Options_.Values[1];
-    case TField::fdValue3: return Options_.Values[2];
-    case TField::fdAnswer: return Answer_.value_or("0");
-    case TField::fdRepeatCount: return Options_.Times;
-    case TField::fdLetters: return Options_.Letters;
+    case TField::fdExpression: return Expression_;
+    case TField::fdValue1: return Settings_.Values[0];
+    case TField::fdValue2: return Settings_.Values[1];
+    case TField::fdValue3: return Settings_.Values[2];
+    case TField::fdAnswer: return Outcome_.Answer.value_or("0");
+    case TField::fdRepeatCount: return Settings_.Times;
+    case TField::fdLetters: return Settings_.Letters;
   }
   return "";
 }
 
 void TCliWindow::SetFieldText(TField field, const std::string& text) {
   switch (field) {
-    case TField::fdValue1: Options_.Values[0] = text; break;
-    case TField::fdValue2: Options_.Values[1] = text; break;
-    case TField::fdValue3: Options_.Values[2] = text; break;
-    case TField::fdAnswer: Answer_ = text; break;
-    case TField::fdRepeatCount: Options_.Times = text; break;
-    case TField::fdExpression: Options_.Expression = text; break;
-    case TField::fdLetters: Options_.Letters = text; break;
+    case TField::fdValue1: Settings_.Values[0] = text; break;
+    case TField::fdValue2: Settings_.Values[1] = text; break;
+    case TField::fdValue3: Settings_.Values[2] = text; break;
+    case TField::fdAnswer: Outcome_.Answer = text; break;
+    case TField::fdRepeatCount: Settings_.Times = text; break;
+    case TField::fdExpression: Expression_ = text; break;
+    case TField::fdLetters: Settings_.Letters = text; break;
   }
 }
 
@@ -36,31 +40,57 @@ void TCliWindow::SetGridRow(int row, const std::string& text) {
   if (row >= 0 && row < static_cast<int>(Grid_.size())) Grid_[row] = text;
 }
 
+void TCliWindow::Show(const std::string& text) {
+  if (Progress_ != nullptr) Progress_->Erase();
+  Writer_.BoxShown(text);
+}
+
 void TCliWindow::ShowMessage(const std::string& text, const std::string& caption) {
-  if (caption == BadVariableCaption) BadValue_ = true;
-  Err_ << caption << ": " << text << '\n';
+  const std::string shown = caption + ": " + text;
+  if (caption == EvaluationTimeCaption) {
+    // "12 msec": the digits before the suffix.
+    Outcome_.TimeMs = std::stoll(text);
+  } else {
+    if (caption == BadVariableCaption) BadValue_ = true;
+    Outcome_.Boxes.push_back(shown);
+  }
+  Show(shown);
 }
 
 void TCliWindow::ShowErrorBox(const std::string& text) {
   Fault_ = true;
-  Err_ << text << '\n';
+  Outcome_.Boxes.push_back(text);
+  Show(text);
 }
 
-TCliExit TCliWindow::Finish() {
+void TCliWindow::ShowCancelled(const std::string& text) {
+  Cancelled_ = true;
+  Outcome_.Boxes.push_back(text);
+  Show(text);
+}
+
+void TCliWindow::Progress(std::int64_t done, std::int64_t total) {
+  if (Progress_ != nullptr) Progress_->Update(done, total);
+}
+
+TLineOutcome TCliWindow::Finish() {
+  if (Progress_ != nullptr) Progress_->Erase();
   bool listed = false;
   for (std::size_t row = 1; row < Grid_.size(); ++row) listed = listed || !Grid_[row].empty();
   if (listed) {
-    Err_ << Grid_[0] << '\n';
+    Outcome_.Grid.push_back(Grid_[0]);
     for (std::size_t row = 1; row < Grid_.size(); ++row)
-      if (!Grid_[row].empty()) Err_ << Grid_[row] << '\n';
+      if (!Grid_[row].empty()) Outcome_.Grid.push_back(Grid_[row]);
   }
-  if (Answer_) Out_ << *Answer_ << '\n';
-  Out_.flush();
-  Err_.flush();
-
-  if (Fault_) return ceFault;
-  if (!Answer_) return ceParseErrors;
-  return BadValue_ || listed ? ceReported : ceOk;
+  if (Cancelled_)
+    Outcome_.Status = ceCancelled;
+  else if (Fault_)
+    Outcome_.Status = ceFault;
+  else if (!Outcome_.Answer)
+    Outcome_.Status = ceParseErrors;
+  else
+    Outcome_.Status = BadValue_ || listed ? ceReported : ceOk;
+  return std::move(Outcome_);
 }
 
 }  // namespace veltrix

@@ -1,44 +1,55 @@
-// The window of veltrix-cli: its fields come from the arguments, its message
-// boxes and error box go to standard error as they are shown, and its grid and
-// answer are printed once the command has ended. It keeps what the command
-// reported so that the exit status can tell the cases apart.
+// The window of veltrix-cli for one expression line: its fields come from the
+// settings, its boxes go to the writer as they are shown, and what the
+// command reported is gathered into the line's outcome, status included. The
+// settings are copied, so a field the command marks "Error" does not outlive
+// the line.
 #pragma once
 
 #include <array>
-#include <iosfwd>
 #include <optional>
 #include <string>
 
 #include "CliOptions.h"
 #include "EvaluateCommand.h"
+#include "OutputWriter.h"
 
 namespace veltrix {
 
+class TProgressLine;
+
 class TCliWindow : public TCalculatorWindow {
  public:
-  TCliWindow(const TCliOptions& options, std::ostream& out, std::ostream& err);
+  // progress may be null: no progress line is drawn.
+  TCliWindow(const TCliSettings& settings, std::string expression, TOutputWriter& writer,
+             TProgressLine* progress = nullptr);
 
   std::string FieldText(TField field) const override;
   void SetFieldText(TField field, const std::string& text) override;
-  TNumberMode Mode() const override { return Options_.Mode; }
-  bool MeasureTime() const override { return Options_.MeasureTime; }
-  int Decimals() const override { return Options_.Decimals; }
+  TNumberMode Mode() const override { return Settings_.Mode; }
+  bool MeasureTime() const override { return Settings_.MeasureTime; }
+  int Decimals() const override { return Settings_.Decimals; }
   void SetGridRow(int row, const std::string& text) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void ShowErrorBox(const std::string& text) override;
+  void ShowCancelled(const std::string& text) override;
+  void Progress(std::int64_t done, std::int64_t total) override;
 
-  // Prints the grid (when a row below the title holds text) and the answer
-  // (when the command wrote one), and gives the exit status.
-  TCliExit Finish();
+  // Once the command has ended: the answer, the boxes, the grid (when a row
+  // below the title holds text) and the line's status.
+  TLineOutcome Finish();
 
  private:
-  TCliOptions Options_;
-  std::ostream& Out_;
-  std::ostream& Err_;
-  std::array<std::string, 6> Grid_;
-  std::optional<std::string> Answer_;
+  void Show(const std::string& text);
+
+  TCliSettings Settings_;
+  std::string Expression_;
+  TOutputWriter& Writer_;
+  TProgressLine* Progress_;
+  std::array<std::string, GridMessageRows + 1> Grid_;
+  TLineOutcome Outcome_;
   bool BadValue_ = false;
   bool Fault_ = false;
+  bool Cancelled_ = false;
 };
 
 }  // namespace veltrix

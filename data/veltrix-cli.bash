@@ -14,6 +14,8 @@ declare -gA _veltrix_cli_options=(
   [-n]=text [--times]=text
   [-d]='0 1 2 3 4 5 6 7 8 9' [--decimals]='0 1 2 3 4 5 6 7 8 9'
   [-t]=- [--time]=-
+  [-f]=file [--file]=file
+  [--format]='text json'
   [-h]=- [--help]=-
   [--version]=-
 )

@@ -11,6 +11,7 @@ packages=(
   libmuparser-dev
   scdoc
   nlohmann-json3-dev qt6-svg-dev
+  libedit-dev tmux
 )
 
 missing=()

@@ -2,80 +2,19 @@
 // streams and exit status checked against what a script may rely on.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "ShownText.h"
 #include "Version.h"
 
 namespace {
 
 using veltrix::Shown;
-
-struct TRun {
-  std::string out;
-  std::string err;
-  int status = -1;  // the exit status; -1 when the process did not exit normally
-};
-
-std::string TempFile(const std::string& content) {
-  char name[] = "/tmp/veltrix-cli-test-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) return "";
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = write(fd, content.data() + written, content.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  return name;
-}
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-  const std::string inName = TempFile(input), outName = TempFile(""), errName = TempFile("");
-  TRun run;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open(inName.c_str(), O_RDONLY);
-    const int out = open(outName.c_str(), O_WRONLY | O_TRUNC);
-    const int err = open(errName.c_str(), O_WRONLY | O_TRUNC);
-    if (in < 0 || out < 0 || err < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    std::string program = VELTRIX_CLI_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    run.status = WEXITSTATUS(status);
-  run.out = ReadFile(outName);
-  run.err = ReadFile(errName);
-  for (const std::string& name : {inName, outName, errName}) std::remove(name.c_str());
-  return run;
-}
+using veltrix::test::RunCli;
+using veltrix::test::TRun;
 
 struct CliCase {
   std::vector<std::string> args;
@@ -161,8 +100,15 @@ const std::string kTryHelp = "Try 'veltrix-cli --help' for more information.\n";
 INSTANTIATE_TEST_SUITE_P(
     UsageErrors, CliOutput,
     ::testing::Values(
-        CliCase{{}, "", "veltrix-cli: missing EXPRESSION\n" + kTryHelp, 2},
-        CliCase{{"-t"}, "", "veltrix-cli: missing EXPRESSION\n" + kTryHelp, 2},
+        CliCase{{"--format", "xml", "1"}, "",
+                "veltrix-cli: format must be text or json, not 'xml'\n" + kTryHelp, 2},
+        CliCase{{"--format=json", "-d", "10", "1"}, "",
+                "veltrix-cli: decimals must be 0 to 9, not '10'\n" + kTryHelp, 2},
+        CliCase{{"-f", "x.txt", "1"}, "",
+                "veltrix-cli: an EXPRESSION and a session file cannot go together: '1'\n" +
+                    kTryHelp,
+                2},
+        CliCase{{"-f"}, "", "veltrix-cli: option '-f' needs a value\n" + kTryHelp, 2},
         CliCase{{"-x", "1"}, "", "veltrix-cli: unknown option '-x'\n" + kTryHelp, 2},
         CliCase{{"--exact", "1"}, "", "veltrix-cli: unknown option '--exact'\n" + kTryHelp, 2},
         CliCase{{"-2"}, "", "veltrix-cli: option '-2' needs a value\n" + kTryHelp, 2},
@@ -204,7 +150,9 @@ TEST(CliTest, HelpAndVersion) {
     const TRun help = RunCli({option});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* text : {"Usage: veltrix-cli [OPTIONS] [--] EXPRESSION", "--complex",
+    for (const char* text : {"Usage: veltrix-cli [OPTIONS] [--] EXPRESSION",
+                             "veltrix-cli [OPTIONS] [-f FILE]", "--file", "--format", ":help",
+                             "\"line\": 1", "--complex",
                              "--letters", "--first", "--second", "--third", "--times",
                              "--decimals", "--time", "--version", "Exit status", "Examples"})
       EXPECT_NE(help.out.find(text), std::string::npos) << text;

@@ -1,0 +1,17 @@
+#include "OutputWriter.h"
+
+#include "JsonWriter.h"
+#include "TextWriter.h"
+
+namespace veltrix {
+
+std::unique_ptr<TOutputWriter> MakeOutputWriter(TOutputFormat format, std::ostream& out,
+                                                std::ostream& err) {
+  switch (format) {
+    case TOutputFormat::ofJson: return std::make_unique<TJsonWriter>(out);
+    case TOutputFormat::ofText: break;
+  }
+  return std::make_unique<TTextWriter>(out, err);
+}
+
+}  // namespace veltrix

@@ -1,0 +1,74 @@
+#include "ProgressLine.h"
+
+#include <cstdio>
+#include <ostream>
+#include <utility>
+
+namespace veltrix {
+
+namespace {
+
+// 1234567 -> "1,234,567"
+std::string Grouped(std::int64_t n) {
+  const std::string digits = std::to_string(n < 0 ? 0 : n);
+  std::string text;
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) text += ',';
+    text += digits[k];
+  }
+  return text;
+}
+
+std::string Rate(double perSecond) {
+  char text[32];
+  if (perSecond >= 1e6)
+    std::snprintf(text, sizeof text, "%.1fM/s", perSecond / 1e6);
+  else if (perSecond >= 1e4)
+    std::snprintf(text, sizeof text, "%.1fk/s", perSecond / 1e3);
+  else
+    std::snprintf(text, sizeof text, "%.0f/s", perSecond);
+  return text;
+}
+
+// "4 s", "2 min 5 s", "3 h 20 min"
+std::string Duration(double seconds) {
+  const auto s = static_cast<std::int64_t>(seconds + 0.5);
+  if (s < 60) return std::to_string(s) + " s";
+  if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+  if (s < 100 * 3600) return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+  return "more than 100 h";
+}
+
+}  // namespace
+
+TProgressLine::TProgressLine(std::ostream& out, std::string unitName)
+    : Out_(out), UnitName_(std::move(unitName)), Start_(TClock::now()) {}
+
+void TProgressLine::Start() { Start_ = TClock::now(); }
+
+std::string TProgressLine::Text(std::int64_t done, std::int64_t total, TClock::duration elapsed,
+                                const std::string& unitName) {
+  const double seconds = std::chrono::duration<double>(elapsed).count();
+  if (total <= 1) return "evaluating, " + Duration(seconds) + " elapsed";
+  std::string text = Grouped(done) + " of " + Grouped(total) + " " + unitName;
+  if (done <= 0 || seconds <= 0) return text;
+  const double rate = static_cast<double>(done) / seconds;
+  const double left = static_cast<double>(total - done) / rate;
+  return text + ", " + Rate(rate) + ", " + Duration(left) + " left";
+}
+
+void TProgressLine::Update(std::int64_t done, std::int64_t total) {
+  // \r goes back to the line's start, ESC [K clears what a longer text left.
+  Out_ << '\r' << Text(done, total, TClock::now() - Start_, UnitName_) << "\x1b[K";
+  Out_.flush();
+  Drawn_ = true;
+}
+
+void TProgressLine::Erase() {
+  if (!Drawn_) return;
+  Out_ << "\r\x1b[K";
+  Out_.flush();
+  Drawn_ = false;
+}
+
+}  // namespace veltrix

@@ -1,0 +1,39 @@
+// The progress line of a long job on a terminal: the units done of the total,
+// the rate and the time left (a job of one unit shows the time elapsed),
+// redrawn in place on one line and erased before anything else is written.
+// It keeps only the job's start and whether a line stands drawn; the caller
+// decides whether the stream is a terminal.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace veltrix {
+
+class TProgressLine {
+ public:
+  using TClock = std::chrono::steady_clock;
+
+  // unitName is the plural noun of the units ("repetitions", "points").
+  TProgressLine(std::ostream& out, std::string unitName);
+
+  // The job starts now; rates and times count from here.
+  void Start();
+  void Update(std::int64_t done, std::int64_t total);
+  void Erase();
+
+  // "1,204,000 of 5,000,000 repetitions, 1.2M/s, 4 s left", or for a job of
+  // one unit "evaluating, 12 s elapsed".
+  static std::string Text(std::int64_t done, std::int64_t total, TClock::duration elapsed,
+                          const std::string& unitName);
+
+ private:
+  std::ostream& Out_;
+  std::string UnitName_;
+  TClock::time_point Start_;
+  bool Drawn_ = false;
+};
+
+}  // namespace veltrix

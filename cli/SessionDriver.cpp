@@ -1,0 +1,35 @@
+#include "SessionDriver.h"
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+namespace veltrix {
+
+int DriveSession(TSession& session, TLineSource& source, TCancelToken& cancel,
+                 TProgressLine* progress, std::ostream& err) {
+  const bool interactive = source.Interactive();
+  int status = ceOk;
+  std::string line;
+  for (int number = 1;;) {
+    if (interactive) cancel.store(false);
+    switch (source.Next(line)) {
+      case TLineSource::TRead::rdLine: break;
+      case TLineSource::TRead::rdEnd: return status;
+      case TLineSource::TRead::rdInterrupted:
+        if (interactive) continue;
+        return ceCancelled;
+      case TLineSource::TRead::rdError:
+        err << "veltrix-cli: " << source.ErrorMessage() << '\n';
+        err.flush();
+        return std::max(status, static_cast<int>(ceUsage));
+    }
+    const TSession::TLineResult result = session.RunLine(number++, line, &cancel, progress);
+    if (result.Kind == TSession::TLineKind::lkQuit) return status;
+    if (result.Status == ceCancelled && interactive) continue;
+    if (result.Status == ceCancelled || (!interactive && cancel.load())) return ceCancelled;
+    status = std::max(status, result.Status);
+  }
+}
+
+}  // namespace veltrix

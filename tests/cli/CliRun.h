@@ -1,0 +1,22 @@
+// Runs the built veltrix-cli as a process, with a given standard input, and
+// gives back what it wrote on each stream and its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace veltrix::test {
+
+struct TRun {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status; -1 when the process did not exit normally
+};
+
+// A new file in /tmp holding content; its name.
+std::string TempFile(const std::string& content);
+std::string ReadFile(const std::string& name);
+
+TRun RunCli(const std::vector<std::string>& args, const std::string& input = "");
+
+}  // namespace veltrix::test

@@ -9,9 +9,9 @@ packages=(
   qt6-base-dev xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
   libmuparser-dev
-  scdoc
   nlohmann-json3-dev qt6-svg-dev
   libedit-dev tmux
+  scdoc dpkg-dev lintian desktop-file-utils appstream man-db
 )
 
 missing=()

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds Veltrix and runs every test through CTest:
-# the optimised build, then the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the engine, command and sweep tests under
-# ThreadSanitizer, then a bounded, repeatable fuzzing run of the Evaluate
-# command. Stages may be named to run only those:
-#   scripts/test.sh [default] [asan] [tsan] [fuzz]
+# the optimised build; then the Debian package, built and checked
+# (scripts/check-package.sh); then the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the engine, command
+# and sweep tests under ThreadSanitizer; then a bounded, repeatable fuzzing
+# run of the Evaluate command. Stages may be named to run only those:
+#   scripts/test.sh [default] [package] [asan] [tsan] [fuzz]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(default asan tsan fuzz)
+[ ${#stages[@]} -gt 0 ] || stages=(default package asan tsan fuzz)
 for stage in "${stages[@]}"; do
   case "$stage" in
-    default | asan | tsan | fuzz) ;;
-    *) echo "unknown stage: $stage (default, asan, tsan or fuzz)" >&2; exit 2 ;;
+    default | package | asan | tsan | fuzz) ;;
+    *) echo "unknown stage: $stage (default, package, asan, tsan or fuzz)" >&2; exit 2 ;;
   esac
 done
 
@@ -44,6 +45,7 @@ scripts/setup.sh
 for stage in "${stages[@]}"; do
   case "$stage" in
     default) cmake --workflow --preset default ;;
+    package) scripts/check-package.sh ;;
     asan) cmake --workflow --preset asan ;;
     tsan) cmake --workflow --preset tsan ;;
     fuzz) bounded_fuzz ;;

@@ -86,11 +86,13 @@ TNames PageOptions(const std::string& page) {
 
 const std::string kCompletion = VELTRIX_SOURCE_DIR "/data/veltrix-cli.bash";
 
-// Runs the completion function once per case in one bash; each case is the
-// words after the program name, the last being the one completed. Returns
-// each case's offers, sorted and joined by blanks.
+// Runs the completion function once per case in one bash, in the source's
+// data/ folder (for file names); each case is the words after the program
+// name, the last being the one completed. Returns each case's offers, sorted
+// and joined by blanks.
 std::vector<std::string> Complete(const std::vector<std::vector<std::string>>& cases) {
-  std::string script = "source " + Quoted(kCompletion) + " || exit 1\n";
+  std::string script = "cd " + Quoted(VELTRIX_SOURCE_DIR "/data") + " && source " +
+                       Quoted(kCompletion) + " || exit 1\n";
   for (const std::vector<std::string>& words : cases) {
     script += "COMP_WORDS=(veltrix-cli";
     for (const std::string& word : words) script += " " + Quoted(word);
@@ -142,6 +144,10 @@ TEST(CliCompletion, OffersOptionsAndTheirValues) {
       {{"-1", "-d", "--ti"}, "--time --times"},
       {{"-l", ""}, ""},
       {{"-t", "sin(x)", "--vers"}, "--version"},
+      {{"--format", ""}, "json text"},
+      {{"--format", "=", "j"}, "json"},
+      {{"-f", "veltrix-cli."}, "veltrix-cli.bash"},
+      {{"--file", "=", "org.example.Veltrix.d"}, "org.example.Veltrix.desktop"},
       // After "--" only the expression may follow.
       {{"--", "-"}, ""},
       {{"--", "-d", ""}, ""},

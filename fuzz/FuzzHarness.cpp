@@ -22,8 +22,10 @@
 #include "EvaluateCommand.h"
 #include "ExprTree.h"
 #include "FpFaults.h"
+#include "ModePieces.h"
 #include "ParseErrors.h"
 #include "Parser.h"
+#include "RecordingWindow.h"
 #include "Scanner.h"
 
 namespace veltrix {
@@ -119,96 +121,71 @@ bool IsParseMessage(std::string_view t) {
 }
 
 bool IsEvaluationRow(std::string_view t) {
-  constexpr std::string_view prefix = "Error :  ";
+  constexpr std::string_view prefix = EvalErrorRowPrefix;
   if (!StartsWith(t, prefix)) return false;
   for (const char* m : EvalErrorMessages)
     if (t.substr(prefix.size()) == m) return true;
   return false;
 }
 
-// "12 msec": whole milliseconds in decimal digits.
-bool IsTimeText(std::string_view t) {
-  constexpr std::string_view unit = " msec";
-  if (t.size() <= unit.size() || t.substr(t.size() - unit.size()) != unit) return false;
-  const std::string_view digits = t.substr(0, t.size() - unit.size());
-  for (const char c : digits)
-    if (!IsDigit(c)) return false;
-  return true;
-}
-
-// A window that holds its fields and checks every text the command writes.
-class TCheckingWindow final : public TCalculatorWindow {
+// The recording window, checking every text the command writes.
+class TCheckingWindow final : public TRecordingWindow {
  public:
-  TCheckingWindow(TNumberMode mode, int decimals, bool measureTime)
-      : Mode_(mode), Decimals_(decimals), MeasureTime_(measureTime) {}
-
-  std::array<std::string, 7> Fields;
-  // What the command reported, in order, the elapsed time left out.
-  std::vector<std::string> Log;
-
-  std::string FieldText(TField field) const override { return Fields[Index(field)]; }
+  TCheckingWindow(TNumberMode mode, int decimals, bool measureTime) {
+    ModeValue = mode;
+    DecimalsValue = decimals;
+    MeasureTimeValue = measureTime;
+  }
 
   void SetFieldText(TField field, const std::string& text) override {
     switch (field) {
       case TField::fdAnswer: {
-        const bool ok = Mode_ == TNumberMode::nmReal ? IsRealAnswer(text, Decimals_)
-                                                      : IsComplexAnswer(text, Decimals_);
+        const bool ok = ModeValue == TNumberMode::nmReal ? IsRealAnswer(text, DecimalsValue)
+                                                          : IsComplexAnswer(text, DecimalsValue);
         if (!ok) Finding("answer that is not a finite number's text", text);
         break;
       }
       case TField::fdValue1:
       case TField::fdValue2:
       case TField::fdValue3:
-        if (text != "Error") Finding("value field set to a stray text", text);
+        if (text != FailedFieldText) Finding("value field set to a stray text", text);
         break;
       default:
         Finding("write to a field the command only reads", text);
     }
-    Fields[Index(field)] = text;
-    Log.push_back("field " + std::to_string(Index(field)) + ": " + text);
+    TRecordingWindow::SetFieldText(field, text);
   }
 
-  TNumberMode Mode() const override { return Mode_; }
-  bool MeasureTime() const override { return MeasureTime_; }
-  int Decimals() const override { return Decimals_; }
-
   void SetGridRow(int row, const std::string& text) override {
-    const bool real = Mode_ == TNumberMode::nmReal;
+    const bool real = ModeValue == TNumberMode::nmReal;
     bool ok = false;
     if (row == 0)
-      ok = text == (real ? "Parsing errors" : "Parsing Errors") ||
-           text == (real ? "Evaluation errors" : "Evaluation Errors");
-    else if (row >= 1 && row <= 5)
+      ok = text == (real ? TRealPieces::ParseTitle : TComplexPieces::ParseTitle) ||
+           text == (real ? TRealPieces::EvalTitle : TComplexPieces::EvalTitle);
+    else if (row >= 1 && row <= GridMessageRows)
       ok = text.empty() || IsParseMessage(text) || (row == 1 && IsEvaluationRow(text));
     if (!ok) Finding(("grid row " + std::to_string(row)).c_str(), text);
-    Log.push_back("row " + std::to_string(row) + ": " + text);
+    TRecordingWindow::SetGridRow(row, text);
   }
 
   void ShowMessage(const std::string& text, const std::string& caption) override {
     const bool ok = (caption == BadVariableCaption &&
-                     (text == "Bad variable 1" || text == "Bad variable 2" ||
-                      text == "Bad variable 3")) ||
-                    (caption == EvaluationTimeCaption && IsTimeText(text));
+                     (text == BadVariableText(1) || text == BadVariableText(2) ||
+                      text == BadVariableText(3))) ||
+                    (caption == EvaluationTimeCaption && IsTimeText(caption, text));
     if (!ok) Finding(("message box \"" + caption + "\"").c_str(), text);
-    Log.push_back(caption == EvaluationTimeCaption ? caption : caption + ": " + text);
+    TRecordingWindow::ShowMessage(text, caption);
   }
 
   void ShowErrorBox(const std::string& text) override {
     for (const TFpFault fault :
          {TFpFault::fpDivisionByZero, TFpFault::fpInvalid, TFpFault::fpOverflow})
-      if (text == FpFaultMessage(fault)) {
-        Log.push_back("error box: " + text);
-        return;
-      }
+      if (text == FpFaultMessage(fault)) return TRecordingWindow::ShowErrorBox(text);
     Finding("error box", text);
   }
 
- private:
-  static std::size_t Index(TField field) { return static_cast<std::size_t>(field); }
-
-  TNumberMode Mode_;
-  int Decimals_;
-  bool MeasureTime_;
+  // No input is cancelled.
+  void ShowCancelled(const std::string& text) override { Finding("cancel", text); }
 };
 
 bool IsNumberNode(const TExprNode* node, TNumberMode mode) {
@@ -300,12 +277,12 @@ void RunOneInput(const std::uint8_t* data, std::size_t size) {
     if (!bounded) continue;
 
     TCheckingWindow window(mode, decimals, measureTime);
-    window.Fields[static_cast<std::size_t>(TField::fdExpression)] = input.Expression;
-    window.Fields[static_cast<std::size_t>(TField::fdLetters)] = input.Letters;
-    window.Fields[static_cast<std::size_t>(TField::fdValue1)] = input.Values[0];
-    window.Fields[static_cast<std::size_t>(TField::fdValue2)] = input.Values[1];
-    window.Fields[static_cast<std::size_t>(TField::fdValue3)] = input.Values[2];
-    window.Fields[static_cast<std::size_t>(TField::fdRepeatCount)] = count;
+    window.Fields[TField::fdExpression] = input.Expression;
+    window.Fields[TField::fdLetters] = input.Letters;
+    window.Fields[TField::fdValue1] = input.Values[0];
+    window.Fields[TField::fdValue2] = input.Values[1];
+    window.Fields[TField::fdValue3] = input.Values[2];
+    window.Fields[TField::fdRepeatCount] = count;
 
     ClearFpFaults();
     command.Evaluate(window);
@@ -313,8 +290,8 @@ void RunOneInput(const std::uint8_t* data, std::size_t size) {
     // into the next. A count of 0 shows the stored result, which the first
     // command may have changed, so it is left out.
     if (count[0] != '0') {
-      const std::vector<std::string> first = std::move(window.Log);
-      window.Log.clear();
+      const std::vector<std::string> first = window.Log;
+      window.Clear();
       ClearFpFaults();
       command.Evaluate(window);
       if (window.Log != first) Finding("a second command reported otherwise", input.Expression);

@@ -126,6 +126,8 @@ struct TPlacement {
   QRect geometry;
 };
 
+void PrintTo(const TPlacement& p, std::ostream* os) { *os << p.name; }
+
 class Placement : public WindowTest, public ::testing::WithParamInterface<TPlacement> {};
 
 TEST_P(Placement, LiesWhereTheDesignPutsIt) {
@@ -163,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlacement{"Button1", "Panel3", {104, 16, 65, 41}},
                       TPlacement{"Edit5", "Panel3", {192, 28, 169, 21}},
                       TPlacement{"UpDown1", "Panel3", {400, 32, 16, 24}},
-                      TPlacement{"StringGrid1", "Form1", {224, 240, 193, 105}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      TPlacement{"StringGrid1", "Form1", {224, 240, 193, 105}}));
 
 TEST_F(WindowTest, AsksForTheDesignFontsAtTheirHeights) {
   const struct {
@@ -309,6 +310,8 @@ struct TCountCase {
   const char* shown;
   int count;
 };
+
+void PrintTo(const TCountCase& c, std::ostream* os) { *os << "'" << c.text << "'"; }
 
 class RepeatCount : public WindowTest, public ::testing::WithParamInterface<TCountCase> {};
 

@@ -23,8 +23,14 @@ struct CliCase {
   int status;
 };
 
+// The arguments as a shell would take them, each cut to a readable length.
 void PrintTo(const CliCase& c, std::ostream* os) {
-  for (const std::string& arg : c.args) *os << " [" << Shown(arg) << "]";
+  if (c.args.empty()) *os << "no arguments";
+  for (std::size_t k = 0; k < c.args.size(); ++k) {
+    const std::string arg = Shown(c.args[k]);
+    const bool quoted = arg.empty() || arg.find(' ') != std::string::npos;
+    *os << (k > 0 ? " " : "") << (quoted ? "'" + arg + "'" : arg);
+  }
 }
 
 // Literals have no exponent part.

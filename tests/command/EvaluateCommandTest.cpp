@@ -4,91 +4,34 @@
 
 #include <array>
 #include <cmath>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "EvalError.h"
+#include "RecordingWindow.h"
 
 namespace veltrix {
 namespace {
 
-const char* FieldName(TField field) {
-  switch (field) {
-    case TField::fdExpression: return "Edit1";
-    case TField::fdValue1: return "Edit2";
-    case TField::fdValue2: return "Edit3";
-    case TField::fdValue3: return "Edit4";
-    case TField::fdAnswer: return "Edit5";
-    case TField::fdRepeatCount: return "Edit6";
-    case TField::fdLetters: return "Edit7";
-  }
-  return "?";
-}
-
-// A window with the design's start values that records every call the
-// command makes, in order. The five rows cleared at the start of a command
-// are kept apart, so that the log shows what the command reported.
-class TFakeWindow : public TCalculatorWindow {
- public:
-  std::map<TField, std::string> Fields = {
-      {TField::fdExpression, ""}, {TField::fdValue1, "0"}, {TField::fdValue2, "0"},
-      {TField::fdValue3, "0"},    {TField::fdAnswer, "0"}, {TField::fdRepeatCount, "1"},
-      {TField::fdLetters, "x"}};
-  TNumberMode ModeValue = TNumberMode::nmReal;
-  bool MeasureTimeValue = false;
-  int DecimalsValue = 3;
-
-  std::array<std::string, 6> Grid;
-  std::vector<std::string> Log;
-  int RowsCleared = 0;
-
-  std::string FieldText(TField field) const override { return Fields.at(field); }
-  void SetFieldText(TField field, const std::string& text) override {
-    Fields[field] = text;
-    Log.push_back(std::string(FieldName(field)) + " = " + text);
-  }
-  TNumberMode Mode() const override { return ModeValue; }
-  bool MeasureTime() const override { return MeasureTimeValue; }
-  int Decimals() const override { return DecimalsValue; }
-  void SetGridRow(int row, const std::string& text) override {
-    ASSERT_GE(row, 0);
-    ASSERT_LE(row, 5);
-    Grid[row] = text;
-    if (row > 0 && text.empty() && Log.empty()) {
-      ++RowsCleared;
-      return;
-    }
-    Log.push_back("row " + std::to_string(row) + " = " + text);
-  }
-  // The elapsed time varies; its form does not.
-  void ShowMessage(const std::string& text, const std::string& caption) override {
-    const std::size_t digits = text.find_first_not_of("0123456789");
-    const bool isTime = caption == "Evaluation Time" && digits > 0 &&
-                        digits != std::string::npos && text.substr(digits) == " msec";
-    Log.push_back("box " + caption + ": " + (isTime ? "N msec" : text));
-  }
-  void ShowErrorBox(const std::string& text) override { Log.push_back("error box: " + text); }
-
-  void Clear() {
-    Log.clear();
-    RowsCleared = 0;
-  }
-};
-
 struct CommandCase {
   const char* expression;
   std::vector<std::string> log;
-  // Optional field settings; an empty letters or count text means the design value.
+  // Optional field settings; an empty letters or count text keeps the start value.
   const char* letters = "";
-  std::array<const char*, 3> values = {};  // nullptr: the design value
+  std::array<const char*, 3> values = {};  // nullptr: the start value
   const char* count = "";
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << "'" << c.expression << "'"; }
+void PrintTo(const CommandCase& c, std::ostream* os) {
+  *os << "'" << c.expression << "'";
+  if (*c.letters) *os << " letters " << c.letters;
+  for (const char* value : c.values)
+    if (value != nullptr) *os << " '" << value << "'";
+  if (*c.count) *os << " count " << c.count;
+}
 
-void Prepare(TFakeWindow& window, const CommandCase& c) {
+void Prepare(TRecordingWindow& window, const CommandCase& c) {
   window.Fields[TField::fdExpression] = c.expression;
   if (*c.letters) window.Fields[TField::fdLetters] = c.letters;
   const TField valueFields[] = {TField::fdValue1, TField::fdValue2, TField::fdValue3};
@@ -112,7 +55,7 @@ class CommandLog : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(CommandLog, ReportsInTheWindowsOrder) {
   const auto& [mode, c] = GetParam();
-  TFakeWindow window;
+  TRecordingWindow window;
   window.ModeValue = mode;
   Prepare(window, c);
   TEvaluateCommand command;
@@ -132,28 +75,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(InMode(
         TNumberMode::nmReal,
         {
-            {"1+2", {"row 0 = Evaluation errors", "Edit5 = 3.000"}},
-            {"x*y-z", {"row 0 = Evaluation errors", "Edit5 = 1.000"}, "xyz", {"2", "3", "5"}},
-            {"x", {"row 0 = Evaluation errors", "Edit5 = 2.500"}, "x", {"1/2+2"}},
+            {"1+2", {"row 0 = Evaluation errors", "answer = 3.000"}},
+            {"x*y-z", {"row 0 = Evaluation errors", "answer = 1.000"}, "xyz", {"2", "3", "5"}},
+            {"x", {"row 0 = Evaluation errors", "answer = 2.500"}, "x", {"1/2+2"}},
             // Value fields have no variables; a field that fails gives its variable 0.
             {"x+y+z+1",
-             {"box ERROR: Bad variable 1", "Edit2 = Error", "box ERROR: Bad variable 2",
-              "Edit3 = Error", "box ERROR: Bad variable 3", "Edit4 = Error",
-              "row 0 = Evaluation errors", "Edit5 = 1.000"},
+             {"box ERROR: Bad variable 1", "value 1 = Error", "box ERROR: Bad variable 2",
+              "value 2 = Error", "box ERROR: Bad variable 3", "value 3 = Error",
+              "row 0 = Evaluation errors", "answer = 1.000"},
              "xyz", {"x", "", "Error"}},
-            {"x+y+z", {"box ERROR: Bad variable 2", "Edit3 = Error", "row 0 = Evaluation errors",
-                       "Edit5 = 8.000"}, "xyz", {"1", "i", "7"}},
+            {"x+y+z", {"box ERROR: Bad variable 2", "value 2 = Error", "row 0 = Evaluation errors",
+                       "answer = 8.000"}, "xyz", {"1", "i", "7"}},
             // The guarded fault of a value field is never reported.
-            {"x+5", {"row 0 = Evaluation errors", "Edit5 = 5.000"}, "x", {"1/0"}},
+            {"x+5", {"row 0 = Evaluation errors", "answer = 5.000"}, "x", {"1/0"}},
             {"1/0", {"row 0 = Evaluation errors", "row 1 = Error :  Division by zero",
-                     "Edit5 = 0.000"}},
+                     "answer = 0.000"}},
             // Only the last message survives; real mode evaluates left to right.
             {"ln(0) + 1/0", {"row 0 = Evaluation errors", "row 1 = Error :  Division by zero",
-                             "Edit5 = 0.000"}},
+                             "answer = 0.000"}},
             {"1/0", {"row 0 = Evaluation errors", "row 1 = Error :  Division by zero",
-                     "Edit5 = 0.000"}, "", {}, "3"},
-            {"1+2", {"row 0 = Evaluation errors", "Edit5 = 0.000"}, "", {}, "0"},
-            {"1/0", {"row 0 = Evaluation errors", "Edit5 = 0.000"}, "", {}, "-5"},
+                     "answer = 0.000"}, "", {}, "3"},
+            {"1+2", {"row 0 = Evaluation errors", "answer = 0.000"}, "", {}, "0"},
+            {"1/0", {"row 0 = Evaluation errors", "answer = 0.000"}, "", {}, "-5"},
             {"(1", {"row 0 = Parsing errors", "row 1 = Expected : )"}},
             {"(1 2)",
              {"row 0 = Parsing errors", "row 1 = Expected : )", "row 2 = Expected : end"}},
@@ -165,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"i", {"row 0 = Parsing errors", "row 1 = Unknown variable",
                    "row 2 = Factor expected"}},
             // The value fields come first, also when the expression then fails.
-            {"2+", {"box ERROR: Bad variable 1", "Edit2 = Error", "row 0 = Parsing errors",
+            {"2+", {"box ERROR: Bad variable 1", "value 1 = Error", "row 0 = Parsing errors",
                     "row 1 = Factor expected"}, "x", {"x"}},
         })));
 
@@ -174,17 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(InMode(
         TNumberMode::nmComplex,
         {
-            {"1+2*i", {"row 0 = Evaluation Errors", "Edit5 = 1.000 + 2.000 * i"}},
-            {"x*y", {"row 0 = Evaluation Errors", "Edit5 = -3.000 + 2.000 * i"}, "xy",
+            {"1+2*i", {"row 0 = Evaluation Errors", "answer = 1.000 + 2.000 * i"}},
+            {"x*y", {"row 0 = Evaluation Errors", "answer = -3.000 + 2.000 * i"}, "xy",
              {"2+3*i", "i"}},
-            {"x+y", {"box ERROR: Bad variable 1", "Edit2 = Error", "row 0 = Evaluation Errors",
-                     "Edit5 = 0.000 + 1.000 * i"}, "xy", {"Error", "i"}},
+            {"x+y", {"box ERROR: Bad variable 1", "value 1 = Error", "row 0 = Evaluation Errors",
+                     "answer = 0.000 + 1.000 * i"}, "xy", {"Error", "i"}},
             {"1/0", {"row 0 = Evaluation Errors", "row 1 = Error :  Division by zero",
-                     "Edit5 = 0.000 + 0.000 * i"}},
+                     "answer = 0.000 + 0.000 * i"}},
             // Complex mode evaluates the right operand first.
             {"ln(0) + 1/0", {"row 0 = Evaluation Errors", "row 1 = Error :  Overflow (Ln)",
-                             "Edit5 = 0.000 + 0.000 * i"}},
-            {"1", {"row 0 = Evaluation Errors", "Edit5 = 0.000 + 0.000 * i"}, "", {}, "0"},
+                             "answer = 0.000 + 0.000 * i"}},
+            {"1", {"row 0 = Evaluation Errors", "answer = 0.000 + 0.000 * i"}, "", {}, "0"},
             {"(1 2)",
              {"row 0 = Parsing Errors", "row 1 = Expected : )", "row 2 = Expected : end"}},
         })));
@@ -201,7 +144,7 @@ class CommandSequence : public ::testing::Test {
   }
   std::string Answer() const { return window.Fields.at(TField::fdAnswer); }
 
-  TFakeWindow window;
+  TRecordingWindow window;
   TEvaluateCommand command;
 };
 
@@ -247,7 +190,7 @@ TEST_F(CommandSequence, TheTimeBoxComesBeforeTheGridAndTheAnswer) {
     Run(TNumberMode::nmReal, "2^10", count);
     EXPECT_EQ(window.Log, (std::vector<std::string>{"box Evaluation Time: N msec",
                                                     "row 0 = Evaluation errors",
-                                                    "Edit5 = 1024.000"}))
+                                                    "answer = 1024.000"}))
         << "count " << count;
   }
   // No evaluation, no time.
@@ -299,7 +242,7 @@ TEST(Edit6ChangeTest, KeepsAnIntegerAndReplacesAnythingElseByOne) {
   for (const Case& c : {Case{"5", 5, "5"}, Case{"$A", 10, "$A"}, Case{" 7", 7, " 7"},
                         Case{"7 ", 1, "1"}, Case{"-", 1, "1"}, Case{"", 1, "1"},
                         Case{"a", 1, "1"}, Case{"-0", 0, "-0"}}) {
-    TFakeWindow window;
+    TRecordingWindow window;
     window.Fields[TField::fdRepeatCount] = c.text;
     TEvaluateCommand command;
     command.Edit6Change(window);
@@ -319,6 +262,7 @@ const std::vector<std::string> kDivision = {"error box: Floating point division 
 // Faults that no guard catches end the command at once with the standard
 // error box; what was done before stays, and nothing after happens.
 struct FaultCase {
+  const char* name;
   TNumberMode mode;
   std::string expression;
   std::array<std::string, 3> values;
@@ -326,16 +270,14 @@ struct FaultCase {
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << (c.mode == TNumberMode::nmReal ? "real '" : "complex '") << c.expression.substr(0, 24)
-      << "'";
-  for (const std::string& value : c.values) *os << " '" << value.substr(0, 24) << "'";
+  *os << (c.mode == TNumberMode::nmReal ? "real " : "complex ") << c.name;
 }
 
 class UnguardedFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(UnguardedFault, EndsTheCommandAndKeepsWhatWasDone) {
   const FaultCase& c = GetParam();
-  TFakeWindow window;
+  TRecordingWindow window;
   window.Fields[TField::fdLetters] = "xyz";
   TEvaluateCommand command;
 
@@ -379,18 +321,18 @@ std::vector<FaultCase> FaultCases() {
   for (TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
     const std::vector<FaultCase> inMode = {
         // The expression's faults, during the parse and during the repetitions.
-        {mode, kHuge, {"0", "0", "0"}, kOverflow},
-        {mode, kHuge + " +", {"0", "0", "0"}, kOverflow},  // not listed
-        {mode, "x*x", {kBig, "0", "0"}, kOverflow},
-        {mode, "round(x)", {"10000000000", "0", "0"}, kInvalid},
-        {mode, "simpson(x, 0, 1, 0, x)", {"0", "0", "0"}, kDivision},
+        {"HugeLiteral", mode, kHuge, {"0", "0", "0"}, kOverflow},
+        {"HugeLiteralBeforeAParseError", mode, kHuge + " +", {"0", "0", "0"}, kOverflow},
+        {"SquareOverflows", mode, "x*x", {kBig, "0", "0"}, kOverflow},
+        {"RoundBeyond32Bits", mode, "round(x)", {"10000000000", "0", "0"}, kInvalid},
+        {"SimpsonCountZero", mode, "simpson(x, 0, 1, 0, x)", {"0", "0", "0"}, kDivision},
         // A value field's faults end the command there; an earlier failed
         // field already reads "Error", a later one is never looked at.
-        {mode, "x", {kHuge, "x", "0"}, kOverflow},
-        {mode, "x", {"x", kBig + "*" + kBig, "x"},
-         {"box ERROR: Bad variable 1", "Edit2 = Error", kOverflow[0]}},
-        {mode, "x", {"0", "0", "trunc(-10000000000)"}, kInvalid},
-        {mode, "x", {"0", "simpson(1, 0, 1, 0, pi)", "0"}, kDivision},
+        {"ValueHugeLiteral", mode, "x", {kHuge, "x", "0"}, kOverflow},
+        {"ValueOverflowsAfterAFailedOne", mode, "x", {"x", kBig + "*" + kBig, "x"},
+         {"box ERROR: Bad variable 1", "value 1 = Error", kOverflow[0]}},
+        {"ValueTruncBeyond32Bits", mode, "x", {"0", "0", "trunc(-10000000000)"}, kInvalid},
+        {"ValueSimpsonCountZero", mode, "x", {"0", "simpson(1, 0, 1, 0, pi)", "0"}, kDivision},
     };
     cases.insert(cases.end(), inMode.begin(), inMode.end());
   }
@@ -404,7 +346,7 @@ TEST(UnguardedFaultTest, TheFirstFaultOfTheEvaluationIsNamed) {
   // one that came first, whatever flags the rest of the evaluation left. Real
   // mode evaluates the left operand of "+" first, complex mode the right one.
   for (TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
-    TFakeWindow window;
+    TRecordingWindow window;
     window.ModeValue = mode;
     window.Fields[TField::fdExpression] = kBig + "*" + kBig + " + round(10000000000)";
     TEvaluateCommand command;

@@ -5,47 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "EvaluateCommand.h"
 #include "ParseErrors.h"
+#include "RecordingWindow.h"
 
 namespace veltrix {
 namespace {
 
 constexpr std::size_t kLength = 10'000'000;
-
-// The window records what the command reports; the rows it clears at the
-// start are left out of the log.
-class TRecordingWindow final : public TCalculatorWindow {
- public:
-  explicit TRecordingWindow(TNumberMode mode) : Mode_(mode) {}
-
-  std::array<std::string, 7> Fields{"", "0", "0", "0", "0", "1", "x"};
-  std::vector<std::string> Log;
-
-  std::string FieldText(TField field) const override { return Fields[Index(field)]; }
-  void SetFieldText(TField field, const std::string& text) override {
-    Fields[Index(field)] = text;
-    Log.push_back((field == TField::fdAnswer ? "answer = " : "field = ") + text);
-  }
-  TNumberMode Mode() const override { return Mode_; }
-  bool MeasureTime() const override { return false; }
-  int Decimals() const override { return 2; }
-  void SetGridRow(int row, const std::string& text) override {
-    if (!text.empty()) Log.push_back("row " + std::to_string(row) + " = " + text);
-  }
-  void ShowMessage(const std::string& text, const std::string& caption) override {
-    Log.push_back("box " + caption + ": " + text);
-  }
-  void ShowErrorBox(const std::string& text) override { Log.push_back("error box: " + text); }
-
-  static std::size_t Index(TField field) { return static_cast<std::size_t>(field); }
-
- private:
-  TNumberMode Mode_;
-};
 
 std::string LongSum() {
   std::string text;
@@ -89,6 +60,8 @@ std::string Expand(std::string line, TNumberMode mode, const LargeCase& c) {
   return line;
 }
 
+void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.name; }
+
 class LargeText : public ::testing::TestWithParam<LargeCase> {};
 
 TEST_P(LargeText, IsAnsweredWithItsMessageOrResult) {
@@ -97,10 +70,11 @@ TEST_P(LargeText, IsAnsweredWithItsMessageOrResult) {
   ASSERT_GE(text.size(), kLength - 1);
   for (const TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
     SCOPED_TRACE(mode == TNumberMode::nmReal ? "Real" : "Complex");
-    TRecordingWindow window(mode);
-    window.Fields[TRecordingWindow::Index(c.field)] = text;
-    if (c.field != TField::fdExpression)
-      window.Fields[TRecordingWindow::Index(TField::fdExpression)] = c.expression;
+    TRecordingWindow window;
+    window.ModeValue = mode;
+    window.DecimalsValue = 2;
+    window.Fields[c.field] = text;
+    if (c.field != TField::fdExpression) window.Fields[TField::fdExpression] = c.expression;
     TEvaluateCommand command;
     command.Evaluate(window);
 
@@ -129,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         LargeCase{"LongBlanks", TField::fdExpression, LongBlanks, "",
                   {"row 0 = $E", "answer = $A"}, "2.00", "2.00 + 0.00 * i"},
         LargeCase{"ValueFieldLongSum", TField::fdValue2, LongSum, "x+1",
-                  {"box ERROR: Bad variable 2", "field = Error", "row 0 = $E", "answer = $A"},
+                  {"box ERROR: Bad variable 2", "value 2 = Error", "row 0 = $E", "answer = $A"},
                   "1.00", "1.00 + 0.00 * i"},
         LargeCase{"ValueFieldLongLiteral", TField::fdValue1, LongOne, "x+1",
                   {"row 0 = $E", "answer = $A"}, "2.00", "2.00 + 0.00 * i"},
@@ -138,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         LargeCase{"LongLettersAllInvalid", TField::fdLetters, LongBadLetters, "x",
                   {"row 0 = $P", "row 1 = $V", "row 2 = $V", "row 3 = $V", "row 4 = $V",
                    "row 5 = Too many Parsing Errors"},
-                  "", ""}),
-    [](const ::testing::TestParamInfo<LargeCase>& info) { return std::string(info.param.name); });
+                  "", ""}));
 
 }  // namespace
 }  // namespace veltrix

@@ -5,31 +5,24 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <ostream>
+#include <string>
 
 #include "EvalError.h"
+#include "EvaluationSupport.h"
 #include "FpFaults.h"
 
 namespace veltrix {
-
-// Lets a failing case print its operands.
-void PrintTo(const TComplex& z, std::ostream* os) { *os << "(" << z.re << ", " << z.im << ")"; }
-
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 const double kAbove1e10 = std::nextafter(1e10, 2e10);
 const double kBelow1e10 = std::nextafter(1e-10, 0.0);  // inside the tolerance
 
-// EvalError is global: every case starts from a clear channel and clear
-// floating-point flags, so a guard that let a real fault through shows.
 class ComplexArithTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    EvalError = {};
-    ClearFpFaults();
-  }
+  void SetUp() override { ResetChannels(); }
 
   static void ExpectNoFpFault(TComplex z) {
     KeepValue(z);
@@ -42,6 +35,10 @@ struct DivCase {
   TComplex want;
   const char* message;  // nullptr: no fault
 };
+
+std::string Shown(TComplex z) { return ::testing::PrintToString(z); }
+
+void PrintTo(const DivCase& c, std::ostream* os) { *os << Shown(c.a) << " over " << Shown(c.b); }
 
 class ComplexDivTest : public ComplexArithTest,
                        public ::testing::WithParamInterface<DivCase> {};
@@ -102,6 +99,8 @@ struct MinMaxCase {
   TComplex min, max;
 };
 
+void PrintTo(const MinMaxCase& c, std::ostream* os) { *os << Shown(c.a) << " and " << Shown(c.b); }
+
 class ComplexMinMaxTest : public ComplexArithTest,
                           public ::testing::WithParamInterface<MinMaxCase> {};
 
@@ -136,6 +135,8 @@ struct ArgCase {
   double want;
 };
 
+void PrintTo(const ArgCase& c, std::ostream* os) { *os << Shown(c.z); }
+
 class ComplexArgTest : public ComplexArithTest,
                        public ::testing::WithParamInterface<ArgCase> {};
 
@@ -146,10 +147,10 @@ TEST_P(ComplexArgTest, IsTheAngleWithAZeroImaginaryPart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComplexArgTest,
-                         ::testing::Values(ArgCase{{-1, 0}, kPi}, ArgCase{{-1, -0.0}, kPi},
-                                           ArgCase{{0, 0}, 0}, ArgCase{{1e-11, -1}, -kPi / 2},
-                                           ArgCase{{0, 3}, kPi / 2}, ArgCase{{1, 1}, kPi / 4},
-                                           ArgCase{{-1, -1}, -3 * kPi / 4}));
+                         ::testing::Values(ArgCase{{-1, 0}, PiD}, ArgCase{{-1, -0.0}, PiD},
+                                           ArgCase{{0, 0}, 0}, ArgCase{{1e-11, -1}, -PiD / 2},
+                                           ArgCase{{0, 3}, PiD / 2}, ArgCase{{1, 1}, PiD / 4},
+                                           ArgCase{{-1, -1}, -3 * PiD / 4}));
 
 TEST_F(ComplexArithTest, PartsAndModulus) {
   const TComplex z = MakeComplex(2, 3);
@@ -175,6 +176,13 @@ struct OpCase {
   TComplex a, b;
   TComplex want;
 };
+
+void PrintTo(const OpCase& c, std::ostream* os) {
+  const char* op = c.op == ComplexAdd ? " plus " : c.op == ComplexSub ? " minus "
+                 : c.op == ComplexMul ? " times " : " over ";
+  *os << std::setprecision(4) << "(" << c.a.re << ", " << c.a.im << ")" << op << "(" << c.b.re
+      << ", " << c.b.im << ")";
+}
 
 class ComplexOpTest : public ComplexArithTest, public ::testing::WithParamInterface<OpCase> {};
 

@@ -1,7 +1,6 @@
 #include "Evaluator.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <array>
 #include <cmath>
@@ -15,16 +14,11 @@
 namespace veltrix {
 namespace {
 
-const double PiD = 3.141592653589793;
 const double Inside = std::nextafter(1e-10, 0.0);  // the largest double within Tolerance
 const double Outside = 1e-10;                      // the double lies just above Tolerance
 
 using TValues = std::array<TComplex, 3>;
 using TOutcome = TOutcomeOf<TComplex>;
-
-TExprTree Parse(const std::string& text, const std::string& letters) {
-  return ParseInMode(TNumberMode::nmComplex, text, letters);
-}
 
 TOutcome Evaluate(const std::string& text, const std::string& letters = "xyz", const TValues& values = {}) {
   return EvaluateText<TComplex>(text, letters, values);
@@ -39,7 +33,13 @@ struct TComplexCase {
   double within = 0;  // 0: exactly
 };
 
-void PrintTo(const TComplexCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const TComplexCase& c, std::ostream* os) {
+  *os << c.text;
+  const auto isZero = [](TComplex z) { return z.re == 0 && z.im == 0; };
+  if (!isZero(c.values[0]) || !isZero(c.values[1]) || !isZero(c.values[2]))
+    *os << " at " << ::testing::PrintToString(c.values[0]) << ", "
+        << ::testing::PrintToString(c.values[1]) << ", " << ::testing::PrintToString(c.values[2]);
+}
 
 class ComplexCases : public ::testing::TestWithParam<TComplexCase> {};
 
@@ -202,93 +202,6 @@ TEST(ComplexEvaluation, StopsBeforeWhatItDoesNotNeed) {
     EXPECT_EQ(out.fault, TFpFault::fpNone);
   }
   EXPECT_EQ(Evaluate("2 > trunc(5000000000)", "x").fault, TFpFault::fpInvalid);
-}
-
-TEST(ComplexSimpson, UnguardedFaultsOfTheCountAndTheStep) {
-  struct TCountCase {
-    const char* text;
-    TFpFault fault;
-  };
-  const TCountCase cases[] = {
-      {"simpson(x, 0, 1, 3000000000, x)", TFpFault::fpInvalid},  // N beyond 32 bits
-      {"simpson(x, 0, 1, 0.00000000001, x)", TFpFault::fpDivisionByZero},  // N = 0
-  };
-  for (const TCountCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const TOutcome out = Evaluate(c.text, "x");
-    EXPECT_EQ(out.fault, c.fault);
-    EXPECT_EQ(out.message, nullptr);
-  }
-  EXPECT_EQ(Evaluate("simpson(x, 0, 1, 3000000000, x)", "x").value.re, 0);
-}
-
-TEST(ComplexSimpson, SimpsonComplexIsTheRuleOfTheNode) {
-  const TExprTree tree = Parse("x*y", "xy");
-  ResetChannels();
-  const TComplex r = SimpsonComplex(tree.Root, ccVar2, {0, 0}, {2, 0}, {1, 0}, {3, 0}, {}, {});
-  EXPECT_DOUBLE_EQ(r.re, 6);
-  EXPECT_EQ(r.im, 0);
-  EXPECT_FALSE(EvalError.Flag);
-}
-
-// The first unguarded fault, with x = 1e300: here the right operand of "+"
-// comes first, so the order is the mirror of real mode's.
-TEST(ComplexFirstFault, NamesTheFirstOfSeveralFaults) {
-  struct TFaultCase {
-    const char* text;
-    TFpFault first;
-  };
-  const TFaultCase cases[] = {
-      {"trunc(3000000000)+x*x", TFpFault::fpOverflow},
-      {"x*x+trunc(3000000000)", TFpFault::fpInvalid},
-      {"trunc(3000000000)=x*x", TFpFault::fpInvalid},  // left to right
-      {"(x*x)-(x*x)", TFpFault::fpOverflow},
-      {"simpson(trunc(t*5000000000), 0, 1, 1, t)+x*x", TFpFault::fpOverflow},
-      {"x*x+simpson(trunc(t*5000000000), 0, 1, 1, t)", TFpFault::fpInvalid},
-      {"simpson(t, 0, 1, 0, t)", TFpFault::fpDivisionByZero},
-      {"if(0, x*x, 1)+x", TFpFault::fpNone},
-  };
-  const TComplex x{1e300, 0};
-  for (const TFaultCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const TExprTree tree = Parse(c.text, "xt");
-    if (tree.Root == nullptr) continue;
-    ResetChannels();
-    const TComplex value = EvaluateComplex(tree.Root, x, {}, {});
-    KeepValue(value);
-    EXPECT_EQ(RaisedFpFault() == TFpFault::fpNone, c.first == TFpFault::fpNone);
-    EXPECT_EQ(FirstFaultComplex(tree.Root, x, {}, {}), c.first);
-  }
-}
-
-// A tree as high as the parser allows, walked on a stack of 1 MiB.
-TEST(ComplexDepth, DeepestTreeFitsASmallStack) {
-  std::string text;
-  for (int k = 0; k < 499; ++k) text += "abs(";
-  text += "simpson(";
-  for (int k = 0; k < 499; ++k) text += "re(";
-  text += "x" + std::string(499, ')') + ", 0, 1, 1, x)" + std::string(499, ')');
-  const TExprTree tree = Parse(text, "x");
-  struct TJob {
-    const TExprNode* root;
-    TComplex value;
-  } job{tree.Root, {}};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(
-                &thread, &attr,
-                [](void* arg) -> void* {
-                  auto* j = static_cast<TJob*>(arg);
-                  j->value = EvaluateComplex(j->root, {}, {}, {});
-                  return nullptr;
-                },
-                &job),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  EXPECT_DOUBLE_EQ(job.value.re, 0.5);
 }
 
 }  // namespace

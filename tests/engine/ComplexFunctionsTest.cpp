@@ -7,16 +7,12 @@
 #include <string>
 
 #include "EvalError.h"
+#include "EvaluationSupport.h"
 #include "FpFaults.h"
 
 namespace veltrix {
-
-// Lets a failing case print its arguments.
-void PrintTo(const TComplex& z, std::ostream* os) { *os << "(" << z.re << ", " << z.im << ")"; }
-
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfPiDouble = 1.5707963267948966;  // the double nearest pi/2
 constexpr double kEps = 1e-14;
 const double kBelowTolerance = std::nextafter(1e-10, 0.0);
@@ -49,13 +45,6 @@ struct Fn2Case {
   const char* message;
 };
 
-// EvalError is global: each case starts from a clear channel and clear
-// floating-point flags, so a guard that let a real fault through shows.
-void Reset() {
-  EvalError = {};
-  ClearFpFaults();
-}
-
 void ExpectPart(double got, double want, double eps, const char* part) {
   if (eps == 0) {
     EXPECT_EQ(got, want) << part;
@@ -77,14 +66,12 @@ void Check(TComplex got, TComplex want, double eps, const char* message) {
   }
 }
 
-template <typename Case>
-std::string Label(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.label;
-}
+void PrintTo(const FnCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const Fn2Case& c, std::ostream* os) { *os << c.label; }
 
 class ComplexFunctionTest : public ::testing::TestWithParam<FnCase> {
  protected:
-  void SetUp() override { Reset(); }
+  void SetUp() override { ResetChannels(); }
 };
 
 TEST_P(ComplexFunctionTest, GivesTheValueAndTheLastMessage) {
@@ -94,7 +81,7 @@ TEST_P(ComplexFunctionTest, GivesTheValueAndTheLastMessage) {
 
 class ComplexFunction2Test : public ::testing::TestWithParam<Fn2Case> {
  protected:
-  void SetUp() override { Reset(); }
+  void SetUp() override { ResetChannels(); }
 };
 
 TEST_P(ComplexFunction2Test, GivesTheValueAndTheLastMessage) {
@@ -116,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         FnCase{"ThirdQuadrant", ComplexSqrt, {-3, -4}, {1, -2}, kEps, nullptr},
         // The modulus stays extended: rounded first, the real part ends in ...047.
         FnCase{"ExtendedModulus", ComplexSqrt, {-6.1928578200088138, 1.9398150076821903},
-               {0.38516278072203058, 2.5181755672832544}, 0, nullptr}),
-    Label<FnCase>);
+               {0.38516278072203058, 2.5181755672832544}, 0, nullptr}));
 
 INSTANTIATE_TEST_SUITE_P(
     Exp, ComplexFunctionTest,
@@ -127,15 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                nullptr},
         FnCase{"JustInRange", ComplexExp, {23.0258509299, 0}, {9999999999.5954, 0}, 1e-3, nullptr},
         FnCase{"AboveRange", ComplexExp, {30, 0}, {0, 0}, 0, kTooBig},
-        FnCase{"BelowRange", ComplexExp, {-30, 1}, {0, 0}, 0, kTooBig}),
-    Label<FnCase>);
+        FnCase{"BelowRange", ComplexExp, {-30, 1}, {0, 0}, 0, kTooBig}));
 
 INSTANTIATE_TEST_SUITE_P(
     Logarithms, ComplexFunctionTest,
     ::testing::Values(
         FnCase{"LnGeneral", ComplexLn, {3, 4}, {1.6094379124341003, 0.9272952180016122}, kEps,
                nullptr},
-        FnCase{"LnNegativeAxis", ComplexLn, {-1, 0}, {0, kPi}, kEps, nullptr},
+        FnCase{"LnNegativeAxis", ComplexLn, {-1, 0}, {0, PiD}, kEps, nullptr},
         // Zero raises "Overflow (Ln)" here, not "Infinite Result".
         FnCase{"LnZero", ComplexLn, {0, 0}, {0, 0}, 0, kLn},
         FnCase{"LnInsideTolerance", ComplexLn, {0, kBelowTolerance}, {0, 0}, 0, kLn},
@@ -153,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         FnCase{"Log10NegativeAxis", ComplexLog10, {-10, 0}, {1, 1.3643763538418412}, kEps,
                nullptr},
         FnCase{"Log10Zero", ComplexLog10, {0, 0}, {0, 0}, 0, kLog10},
-        FnCase{"Log10InsideTolerance", ComplexLog10, {-1e-11, 0}, {0, 0}, 0, kLog10}),
-    Label<FnCase>);
+        FnCase{"Log10InsideTolerance", ComplexLog10, {-1e-11, 0}, {0, 0}, 0, kLog10}));
 
 INSTANTIATE_TEST_SUITE_P(
     Trigonometric, ComplexFunctionTest,
@@ -172,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         // D is stored before it divides: an extended D gives ...027 here.
         FnCase{"TanStoredDenominator", ComplexTan, {-0.74328741928408881, 0.52578585979201531},
                {-0.58965731935715016, 0.7434682917068941}, 0, nullptr},
-        FnCase{"TanQuarterPi", ComplexTan, {kPi / 4, 0}, {1, 0}, kEps, nullptr},
+        FnCase{"TanQuarterPi", ComplexTan, {PiD / 4, 0}, {1, 0}, kEps, nullptr},
         FnCase{"TanImaginary", ComplexTan, {0, 1}, {0, 0.7615941559557649}, kEps, nullptr},
         // Pole branch: the real part clamped to 1e10, the imaginary part only a sign.
         FnCase{"TanPole", ComplexTan, {kHalfPiDouble, 0}, {1e10, 0}, 0, nullptr},
@@ -185,9 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                1e-9, nullptr},
         // 2b out of the exponential's range: the exponentials count as 0 and D is 2.
         FnCase{"TanOutOfRange", ComplexTan, {0, 12}, {0, 0}, 0, kTooBig},
-        FnCase{"TanOutOfRangeOffPole", ComplexTan, {kPi / 8, 12}, {1, 0}, kEps, kTooBig},
-        FnCase{"TanOutOfRangeOnPole", ComplexTan, {kPi / 4, 12}, {1e10, 0}, 0, kTooBig}),
-    Label<FnCase>);
+        FnCase{"TanOutOfRangeOffPole", ComplexTan, {PiD / 8, 12}, {1, 0}, kEps, kTooBig},
+        FnCase{"TanOutOfRangeOnPole", ComplexTan, {PiD / 4, 12}, {1e10, 0}, 0, kTooBig}));
 
 INSTANTIATE_TEST_SUITE_P(
     Hyperbolic, ComplexFunctionTest,
@@ -202,27 +185,26 @@ INSTANTIATE_TEST_SUITE_P(
         // The division comes last, so its message replaces the exponentials' "Too big number".
         FnCase{"TanhOutOfRange", ComplexTanh, {30, 0}, {0, 0}, 0, kDivZero},
         // cosh(i pi/2) is cos(pi/2), about 6e-17: inside the tolerance, not zero.
-        FnCase{"TanhPole", ComplexTanh, {0, kHalfPiDouble}, {0, 0}, 0, kSmallDen}),
-    Label<FnCase>);
+        FnCase{"TanhPole", ComplexTanh, {0, kHalfPiDouble}, {0, 0}, 0, kSmallDen}));
 
 INSTANTIATE_TEST_SUITE_P(
     Inverse, ComplexFunctionTest,
     ::testing::Values(
         FnCase{"ArcSinGeneral", ComplexArcSin, {0.3, 0.4}, {0.28062956229180586, 0.4051123371780309},
                kEps, nullptr},
-        FnCase{"ArcSinHalf", ComplexArcSin, {0.5, 0}, {kPi / 6, 0}, kEps, nullptr},
+        FnCase{"ArcSinHalf", ComplexArcSin, {0.5, 0}, {PiD / 6, 0}, kEps, nullptr},
         // Real arguments above 1 have a negative imaginary part, below -1 a positive one.
-        FnCase{"ArcSinAboveOne", ComplexArcSin, {2, 0}, {kPi / 2, -1.3169578969248166}, kEps,
+        FnCase{"ArcSinAboveOne", ComplexArcSin, {2, 0}, {PiD / 2, -1.3169578969248166}, kEps,
                nullptr},
-        FnCase{"ArcSinBelowMinusOne", ComplexArcSin, {-2, 0}, {-kPi / 2, 1.3169578969248166},
+        FnCase{"ArcSinBelowMinusOne", ComplexArcSin, {-2, 0}, {-PiD / 2, 1.3169578969248166},
                kEps, nullptr},
-        FnCase{"ArcSinOne", ComplexArcSin, {1, 0}, {kPi / 2, 0}, kEps, nullptr},
+        FnCase{"ArcSinOne", ComplexArcSin, {1, 0}, {PiD / 2, 0}, kEps, nullptr},
         FnCase{"ArcCosGeneral", ComplexArcCos, {0.3, 0.4}, {1.2901667645030908, -0.4051123371780309},
                kEps, nullptr},
-        FnCase{"ArcCosZero", ComplexArcCos, {0, 0}, {kPi / 2, 0}, kEps, nullptr},
+        FnCase{"ArcCosZero", ComplexArcCos, {0, 0}, {PiD / 2, 0}, kEps, nullptr},
         FnCase{"ArcCosAboveOne", ComplexArcCos, {2, 0}, {0, 1.3169578969248166}, kEps, nullptr},
-        FnCase{"ArcCosMinusOne", ComplexArcCos, {-1, 0}, {kPi, 0}, kEps, nullptr},
-        FnCase{"ArcTanOne", ComplexArcTan, {1, 0}, {kPi / 4, 0}, kEps, nullptr},
+        FnCase{"ArcCosMinusOne", ComplexArcCos, {-1, 0}, {PiD, 0}, kEps, nullptr},
+        FnCase{"ArcTanOne", ComplexArcTan, {1, 0}, {PiD / 4, 0}, kEps, nullptr},
         FnCase{"ArcTanGeneral", ComplexArcTan, {-2, 1}, {-1.1780972450961724, 0.17328679513998632},
                kEps, nullptr},
         // The division raises first; the logarithm of its zero result then leaves its own message.
@@ -231,24 +213,23 @@ INSTANTIATE_TEST_SUITE_P(
         FnCase{"ArcTanTooBigNumerator", ComplexArcTan, {2e10, 0}, {0, 0}, 0, kLn},
         FnCase{"ArcTanMinusI", ComplexArcTan, {0, -1}, {0, 0}, 0, kLn},
         FnCase{"ArcSinhOne", ComplexArcSinh, {1, 0}, {0.881373587019543, 0}, kEps, nullptr},
-        FnCase{"ArcSinhI", ComplexArcSinh, {0, 1}, {0, kPi / 2}, kEps, nullptr},
+        FnCase{"ArcSinhI", ComplexArcSinh, {0, 1}, {0, PiD / 2}, kEps, nullptr},
         FnCase{"ArcSinhGeneral", ComplexArcSinh, {-2, 1}, {-1.5285709194809982, 0.4270785863924761},
                kEps, nullptr},
         FnCase{"ArcCoshTwo", ComplexArcCosh, {2, 0}, {1.3169578969248166, 0}, kEps, nullptr},
         FnCase{"ArcCoshOne", ComplexArcCosh, {1, 0}, {0, 0}, 0, nullptr},
-        FnCase{"ArcCoshZero", ComplexArcCosh, {0, 0}, {0, kPi / 2}, kEps, nullptr},
+        FnCase{"ArcCoshZero", ComplexArcCosh, {0, 0}, {0, PiD / 2}, kEps, nullptr},
         // The composition's own branch: ln(z + sqrt(z^2 - 1)) with the principal root.
         FnCase{"ArcCoshLeftHalfPlane", ComplexArcCosh, {-2, 1},
                {-1.4693517443681852, -2.6342363503726487}, kEps, nullptr},
         FnCase{"ArcTanhHalf", ComplexArcTanh, {0.5, 0}, {0.5493061443340548, 0}, kEps, nullptr},
         FnCase{"ArcTanhGeneral", ComplexArcTanh, {0.3, 0.4}, {0.2614921387956719, 0.4088225229163512},
                kEps, nullptr},
-        FnCase{"ArcTanhAboveOne", ComplexArcTanh, {2, 0}, {0.5493061443340548, kPi / 2}, kEps,
+        FnCase{"ArcTanhAboveOne", ComplexArcTanh, {2, 0}, {0.5493061443340548, PiD / 2}, kEps,
                nullptr},
         FnCase{"ArcTanhOne", ComplexArcTanh, {1, 0}, {0, 0}, 0, kLn},
         FnCase{"ArcTanhMinusOne", ComplexArcTanh, {-1, 0}, {0, 0}, 0, kLn},
-        FnCase{"ArcTanhNearOne", ComplexArcTanh, {1, 1e-11}, {0, 0}, 0, kLn}),
-    Label<FnCase>);
+        FnCase{"ArcTanhNearOne", ComplexArcTanh, {1, 1e-11}, {0, 0}, 0, kLn}));
 
 INSTANTIATE_TEST_SUITE_P(
     LogX, ComplexFunction2Test,
@@ -268,8 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fn2Case{"BaseNegative", ComplexLogX, {-2, 0}, {8, 0}, {0, 0}, 0, kLogX},
         Fn2Case{"BaseInsideTolerance", ComplexLogX, {kBelowTolerance, 0}, {8, 0}, {0, 0}, 0, kLogX},
         Fn2Case{"NumberZero", ComplexLogX, {2, 0}, {0, 0}, {0, 0}, 0, kLogX},
-        Fn2Case{"BothFaulty", ComplexLogX, {1, 0}, {0, 0}, {0, 0}, 0, kLogX}),
-    Label<Fn2Case>);
+        Fn2Case{"BothFaulty", ComplexLogX, {1, 0}, {0, 0}, {0, 0}, 0, kLogX}));
 
 INSTANTIATE_TEST_SUITE_P(
     Power, ComplexFunction2Test,
@@ -285,20 +265,19 @@ INSTANTIATE_TEST_SUITE_P(
         Fn2Case{"BaseFirst", ComplexPower, {2, 0}, {10, 0}, {1024, 0}, 1e-11, nullptr},
         Fn2Case{"ISquared", ComplexPower, {0, 1}, {2, 0}, {-1, 0}, kEps, nullptr},
         Fn2Case{"IToTheI", ComplexPower, {0, 1}, {0, 1}, {0.20787957635076193, 0}, kEps, nullptr},
-        Fn2Case{"TooBig", ComplexPower, {10, 0}, {10, 0}, {0, 0}, 0, kTooBig}),
-    Label<Fn2Case>);
+        Fn2Case{"TooBig", ComplexPower, {10, 0}, {10, 0}, {0, 0}, 0, kTooBig}));
 
 TEST(ComplexFunctionsMessages, AFaultlessCallKeepsAnEarlierMessage) {
-  Reset();
+  ResetChannels();
   ComplexLn({0, 0});
   const TComplex r = ComplexArcTan({1, 0});
-  EXPECT_NEAR(r.re, kPi / 4, kEps);
+  EXPECT_NEAR(r.re, PiD / 4, kEps);
   EXPECT_TRUE(EvalError.Flag);
   EXPECT_STREQ(EvalError.Message, kLn);
 }
 
 TEST(ComplexFunctionsMessages, EveryFaultingStepReplacesTheMessage) {
-  Reset();
+  ResetChannels();
   ComplexLog10({0, 0});
   ComplexTan({0, 12});
   EXPECT_STREQ(EvalError.Message, kTooBig);
@@ -308,7 +287,7 @@ TEST(ComplexFunctionsMessages, EveryFaultingStepReplacesTheMessage) {
 
 TEST(ComplexFunctionsSigns, NegativeAxisRootsAreExactlyImaginary) {
   for (const double zero : {0.0, -0.0}) {
-    Reset();
+    ResetChannels();
     const TComplex s = ComplexSqrt({-9, zero});
     EXPECT_EQ(s.re, 0);
     EXPECT_FALSE(std::signbit(s.re));

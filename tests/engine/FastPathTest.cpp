@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -228,6 +229,8 @@ struct TLibraryCase {
   std::vector<double> (*sample)();
 };
 
+void PrintTo(const TLibraryCase& c, std::ostream* os) { *os << c.name; }
+
 class FastFunction : public ::testing::TestWithParam<TLibraryCase> {};
 
 // Equal bits, and the same fault flag raised (an infinity is invalid for the
@@ -254,8 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TLibraryCase{"sin", fast::SinOf, [](TExtended v) { return std::sin(v); }, TrigSample},
                       TLibraryCase{"cos", fast::CosOf, [](TExtended v) { return std::cos(v); }, TrigSample},
                       TLibraryCase{"exp", fast::ExpOf, [](TExtended v) { return std::exp(v); }, ExpSample},
-                      TLibraryCase{"ln", fast::LnOf, [](TExtended v) { return std::log(v); }, LnSample}),
-    [](const ::testing::TestParamInfo<TLibraryCase>& info) { return std::string(info.param.name); });
+                      TLibraryCase{"ln", fast::LnOf, [](TExtended v) { return std::log(v); }, LnSample}));
 
 }  // namespace
 }  // namespace veltrix

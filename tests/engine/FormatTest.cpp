@@ -8,14 +8,11 @@
 #include <ostream>
 #include <string>
 
+#include "EvaluationSupport.h"
+
 namespace veltrix {
-
-// Lets a failing case print its operands.
-void PrintTo(const TComplex& z, std::ostream* os) { *os << "(" << z.re << ", " << z.im << ")"; }
-
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kLargest = std::numeric_limits<double>::max();
 constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 constexpr double kSmallestSubnormal = std::numeric_limits<double>::denorm_min();
@@ -37,7 +34,7 @@ struct RealCase {
 };
 
 void PrintTo(const RealCase& c, std::ostream* os) {
-  *os << c.x << " with " << c.decimals << " decimals";
+  *os << ShownNumber(c.x) << " with " << c.decimals << " decimals";
 }
 
 class FormatRealTest : public ::testing::TestWithParam<RealCase> {};
@@ -57,11 +54,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, FormatRealTest,
 // Pi never carries; -0.9999999999 carries into a new leading digit at every count.
 INSTANTIATE_TEST_SUITE_P(
     EveryDecimalsCount, FormatRealTest,
-    ::testing::Values(RealCase{kPi, 0, "3"}, RealCase{kPi, 1, "3.1"}, RealCase{kPi, 2, "3.14"},
-                      RealCase{kPi, 3, "3.142"}, RealCase{kPi, 4, "3.1416"},
-                      RealCase{kPi, 5, "3.14159"}, RealCase{kPi, 6, "3.141593"},
-                      RealCase{kPi, 7, "3.1415927"}, RealCase{kPi, 8, "3.14159265"},
-                      RealCase{kPi, 9, "3.141592654"}, RealCase{-0.9999999999, 0, "-1"},
+    ::testing::Values(RealCase{PiD, 0, "3"}, RealCase{PiD, 1, "3.1"}, RealCase{PiD, 2, "3.14"},
+                      RealCase{PiD, 3, "3.142"}, RealCase{PiD, 4, "3.1416"},
+                      RealCase{PiD, 5, "3.14159"}, RealCase{PiD, 6, "3.141593"},
+                      RealCase{PiD, 7, "3.1415927"}, RealCase{PiD, 8, "3.14159265"},
+                      RealCase{PiD, 9, "3.141592654"}, RealCase{-0.9999999999, 0, "-1"},
                       RealCase{-0.9999999999, 1, "-1.0"}, RealCase{-0.9999999999, 2, "-1.00"},
                       RealCase{-0.9999999999, 3, "-1.000"},
                       RealCase{-0.9999999999, 4, "-1.0000"},
@@ -119,6 +116,10 @@ struct FixedCase {
   const char* want;
 };
 
+void PrintTo(const FixedCase& c, std::ostream* os) {
+  *os << ShownNumber(c.x) << " width " << c.w << " decimals " << c.p;
+}
+
 class FixedTextTest : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P(FixedTextTest, AlignsRightAndNeverCuts) {
@@ -142,6 +143,10 @@ struct ScientificCase {
   int w;
   const char* want;
 };
+
+void PrintTo(const ScientificCase& c, std::ostream* os) {
+  *os << ShownNumber(c.x) << " width " << c.w;
+}
 
 class ScientificTextTest : public ::testing::TestWithParam<ScientificCase> {};
 
@@ -211,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         ComplexCase{{-1, -0.0}, 2, "-1.00 + -0.00 * i"},
         ComplexCase{{-1, -0.0}, 0, "-1.0E+0000 + -0.0E+0000 * i"},
         ComplexCase{{2, -kSmallestSubnormal}, 1, "2.0-0.0 * i"},
-        ComplexCase{{kPi, -kPi}, 9, "3.141592654-3.141592654 * i"},
+        ComplexCase{{PiD, -PiD}, 9, "3.141592654-3.141592654 * i"},
         ComplexCase{{0.1245, 0.0195}, 3, "0.125 + 0.020 * i"},
         // The fixed form still turns scientific from 2^120 up, with two digits.
         ComplexCase{{kTwoTo120, -kLargest}, 4, " 1.3E+0036-1.8E+0308 * i"},

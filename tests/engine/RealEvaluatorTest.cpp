@@ -1,7 +1,6 @@
 #include "Evaluator.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <array>
 #include <cmath>
@@ -13,20 +12,12 @@
 namespace veltrix {
 namespace {
 
-const double PiD = 3.141592653589793;
-
 using TOutcome = TOutcomeOf<double>;
-
-TExprTree Parse(const std::string& text, const std::string& letters) {
-  return ParseInMode(TNumberMode::nmReal, text, letters);
-}
 
 TOutcome Evaluate(const std::string& text, const std::string& letters = "xyz",
                   const std::array<double, 3>& values = {0, 0, 0}) {
   return EvaluateText<double>(text, letters, values);
 }
-
-bool SameDouble(double a, double b) { return a == b && std::signbit(a) == std::signbit(b); }
 
 struct TRealCase {
   const char* text;
@@ -37,7 +28,12 @@ struct TRealCase {
   double within = 0;                // 0: exactly, sign of zero included
 };
 
-void PrintTo(const TRealCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const TRealCase& c, std::ostream* os) {
+  *os << c.text;
+  if (c.values != std::array<double, 3>{0, 0, 0})
+    *os << " at " << ShownNumber(c.values[0]) << ", " << ShownNumber(c.values[1]) << ", "
+        << ShownNumber(c.values[2]);
+}
 
 class RealCases : public ::testing::TestWithParam<TRealCase> {};
 
@@ -160,32 +156,6 @@ TEST(RealSimpson, SamplesEndPointsBeforeTheCountTest) {
   EXPECT_EQ(out.fault, TFpFault::fpInvalid);
 }
 
-TEST(RealSimpson, UnguardedFaultsOfTheCountAndTheStep) {
-  struct TCountCase {
-    const char* text;
-    TFpFault fault;
-  };
-  const TCountCase cases[] = {
-      {"simpson(x, 0, 1, 3000000000, x)", TFpFault::fpInvalid},  // N beyond 32 bits
-      {"simpson(x, 0, 1, 0, x)", TFpFault::fpDivisionByZero},    // the step divides by 2n
-  };
-  for (const TCountCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const TOutcome out = Evaluate(c.text, "x");
-    EXPECT_EQ(out.fault, c.fault);
-    EXPECT_EQ(out.message, nullptr);
-  }
-  EXPECT_EQ(Evaluate("simpson(x, 0, 1, 3000000000, x)", "x").value, 0);
-}
-
-TEST(RealSimpson, SimpsonRealIsTheRuleOfTheNode) {
-  const TExprTree tree = Parse("x*y", "xy");
-  ResetChannels();
-  EXPECT_DOUBLE_EQ(SimpsonReal(tree.Root, rcVar1, 0, 2, 1, 0, 3, 0), 6);
-  EXPECT_DOUBLE_EQ(SimpsonReal(tree.Root, rcVar2, 0, 2, 1, 5, 0, 0), 10);
-  EXPECT_FALSE(EvalError.Flag);
-}
-
 // The rounding functions refuse values outside the 32-bit range as an invalid
 // operation yielding 0, never as an undefined conversion.
 TEST(RealRounding, OutOfRangeIsAnInvalidOperation) {
@@ -208,69 +178,6 @@ TEST(RealRounding, OutOfRangeIsAnInvalidOperation) {
   }
   EXPECT_EQ(Evaluate("round(2147483647.4)").value, 2147483647);
   EXPECT_EQ(Evaluate("trunc(-2147483648.9)").value, -2147483648.0);
-}
-
-// The checked re-evaluation names the fault that came first, where the flags
-// alone cannot tell: x is 1e300, so x*x overflows.
-TEST(RealFirstFault, NamesTheFirstOfSeveralFaults) {
-  struct TFaultCase {
-    const char* text;
-    TFpFault first;
-  };
-  const TFaultCase cases[] = {
-      {"trunc(3000000000)+x*x", TFpFault::fpInvalid},
-      {"x*x+trunc(3000000000)", TFpFault::fpOverflow},
-      {"(x*x)-(x*x)", TFpFault::fpOverflow},  // inf - inf follows from the overflow
-      {"tanh(30)", TFpFault::fpInvalid},
-      {"atanh(1)", TFpFault::fpDivisionByZero},
-      {"asinh(-10000000000)+x*x", TFpFault::fpDivisionByZero},
-      {"simpson(trunc(t*5000000000), 0, 1, 1, t)+x*x", TFpFault::fpInvalid},  // inside the integral
-      {"x*x+simpson(trunc(t*5000000000), 0, 1, 1, t)", TFpFault::fpOverflow},
-      {"simpson(t, 0, 1, 0, t)", TFpFault::fpDivisionByZero},
-      {"if(0, x*x, 1)+x", TFpFault::fpNone},
-  };
-  for (const TFaultCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const TExprTree tree = Parse(c.text, "xt");
-    if (tree.Root == nullptr) continue;
-    ResetChannels();
-    const double value = EvaluateReal(tree.Root, 1e300, 0, 0);
-    KeepValue(value);
-    EXPECT_EQ(RaisedFpFault() == TFpFault::fpNone, c.first == TFpFault::fpNone);
-    EXPECT_EQ(FirstFaultReal(tree.Root, 1e300, 0, 0), c.first);
-  }
-}
-
-// A tree as high as the parser allows, walked on a stack of 1 MiB: an eighth
-// of the default, so the walk's frames leave a wide margin.
-TEST(RealDepth, DeepestTreeFitsASmallStack) {
-  // 499 calls, the integral, 499 calls and the variable: 1000 nodes high.
-  std::string text;
-  for (int k = 0; k < 499; ++k) text += "abs(";
-  text += "simpson(";
-  for (int k = 0; k < 499; ++k) text += "abs(";
-  text += "x" + std::string(499, ')') + ", 0, 1, 1, x)" + std::string(499, ')');
-  const TExprTree tree = Parse(text, "x");
-  struct TJob {
-    const TExprNode* root;
-    double value;
-  } job{tree.Root, 0};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(
-                &thread, &attr,
-                [](void* arg) -> void* {
-                  auto* j = static_cast<TJob*>(arg);
-                  j->value = EvaluateReal(j->root, 0, 0, 0);
-                  return nullptr;
-                },
-                &job),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  EXPECT_DOUBLE_EQ(job.value, 0.5);
 }
 
 }  // namespace

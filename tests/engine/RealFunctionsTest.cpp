@@ -9,6 +9,7 @@
 #include <string>
 
 #include "EvalError.h"
+#include "EvaluationSupport.h"
 #include "FpFaults.h"
 
 namespace veltrix {
@@ -19,15 +20,6 @@ namespace {
 
 const double Below1em10 = std::nextafter(1e-10, 0.0);  // the largest double inside Tolerance
 const double HalfPiD = 0x1.921fb54442d18p+0;
-const double PiD = 0x1.921fb54442d18p+1;
-
-void ResetChannels() {
-  EvalError = {};
-  ClearFpFaults();
-}
-
-// Checks value and sign: several results differ from the obvious only in the sign of a zero.
-bool SameDouble(double a, double b) { return a == b && std::signbit(a) == std::signbit(b); }
 
 // One call of a guarded function: its result and the message it leaves, if any.
 struct TGuardedCase {

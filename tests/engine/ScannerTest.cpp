@@ -76,6 +76,7 @@ struct ScanCase {
 
 void PrintTo(const ScanCase& c, std::ostream* os) {
   *os << (c.mode == C ? "complex " : "real ") << '"' << Shown(c.text) << '"';
+  if (!c.letters.empty()) *os << " letters " << c.letters;
 }
 
 class Tokens : public ::testing::TestWithParam<ScanCase> {};

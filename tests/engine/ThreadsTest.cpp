@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EvalError.h"
+#include "EvaluationSupport.h"
 #include "Evaluator.h"
 #include "FpFaults.h"
 #include "ParseErrors.h"
@@ -38,8 +39,7 @@ TTrace Trace(const std::string& text, double x) {
   const TExprTree tree = ParseExpression(TNumberMode::nmReal, text, "x");
   for (int line = 1; line < ParseErrors.Count; ++line) trace.parseLines += ParseErrors.Lines[line] + ";";
   if (ParseErrors.HasErrors || tree.Root == nullptr) return trace;
-  EvalError = {};
-  ClearFpFaults();
+  ResetChannels();
   trace.value = EvaluateReal(tree.Root, x, 0, 0);
   KeepValue(trace.value);
   trace.fault = RaisedFpFault();

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +14,9 @@
 namespace {
 
 using TNames = std::set<std::string>;
+
+// The characters of an option's name, its dashes included.
+constexpr const char* kNameCharacters = "-abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -53,9 +55,13 @@ TNames HelpOptions(const std::string& help) {
   TNames names;
   for (const std::string& line : Lines(help)) {
     if (line.starts_with("Usage:")) {
-      static const std::regex bracketed(R"([\[|]\s*(--?[a-z][a-z0-9-]*))");
-      for (std::sregex_iterator it(line.begin(), line.end(), bracketed), end; it != end; ++it)
-        names.insert((*it)[1]);
+      for (std::size_t at = line.find_first_of("[|"); at != std::string::npos;
+           at = line.find_first_of("[|", at + 1)) {
+        const std::size_t start = line.find_first_not_of(' ', at + 1);
+        if (start == std::string::npos || line[start] != '-') continue;
+        const std::size_t end = line.find_first_not_of(kNameCharacters, start);
+        if (line.find_first_not_of('-', start) < end) names.insert(line.substr(start, end - start));
+      }
       continue;
     }
     const std::size_t start = line.find_first_not_of(' ');
@@ -74,12 +80,14 @@ TNames HelpOptions(const std::string& help) {
 TNames PageOptions(const std::string& page) {
   TNames names;
   bool inOptions = false;
-  static const std::regex bold(R"(\*(-[^*\s]+)\*)");
   for (const std::string& line : Lines(page)) {
     if (line.starts_with("# ")) inOptions = line == "# OPTIONS";
     if (!inOptions || !line.starts_with("*-")) continue;
-    for (std::sregex_iterator it(line.begin(), line.end(), bold), end; it != end; ++it)
-      names.insert((*it)[1]);
+    for (std::size_t at = line.find("*-"); at != std::string::npos; at = line.find("*-", at)) {
+      const std::size_t end = line.find_first_not_of(kNameCharacters, at + 1);
+      if (end != std::string::npos && line[end] == '*') names.insert(line.substr(at + 1, end - at - 1));
+      at = end;
+    }
   }
   return names;
 }

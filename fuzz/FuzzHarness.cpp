@@ -3,6 +3,10 @@
 // writes. Anything else it is shown (an infinity, a not-a-number, a stray
 // message) aborts the run, so that it becomes a finding.
 //
+// A quarter of the inputs, and those that begin with ":" or "#", also run as
+// a session, one line after another, through the JSON writer, whose every
+// object must parse.
+//
 // Input layout: the bytes are cut at the first four line breaks into the
 // expression, the variable letters and the three value texts; a missing piece
 // takes a plain default. The decimals, the "Measure Time" box and the repeat
@@ -18,7 +22,15 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
 #include "EvalError.h"
+#include "IntegerText.h"
+#include "JsonWriter.h"
+#include "Session.h"
+#include "SessionCommands.h"
 #include "EvaluateCommand.h"
 #include "ExprTree.h"
 #include "FpFaults.h"
@@ -260,6 +272,61 @@ TInput SplitInput(const std::uint8_t* data, std::size_t size) {
   return input;
 }
 
+// Settings within the work bound: few repetitions, values that are cheap.
+bool Acceptable(const TCliSettings& settings) {
+  const auto times = TextToInteger(settings.Times);
+  if (!times || *times > 2) return false;
+  for (const std::string& value : settings.Values)
+    if (!Acceptable(settings.Mode, value, "")) return false;
+  return true;
+}
+
+// Every object the JSON writer gave is valid JSON with a status the
+// calculator knows, and an answer exactly where the status says one is.
+void CheckJsonLines(const std::string& output) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) Finding("output that is not JSON", line);
+    const int status = object.value("status", -1);
+    if (object.contains("command")) {
+      if (status != ceUsage) Finding("a failed command's status", line);
+      continue;
+    }
+    if (status < ceOk || status > ceFault) Finding("a line's status", line);
+    const bool answered = object.at("answer").is_string();
+    if (answered != (status == ceOk || status == ceReported)) Finding("answer against status", line);
+  }
+}
+
+// The input as a session: its lines, a mix of session commands and
+// expressions, through one session with the JSON writer. A line that would
+// leave the work bound is left out.
+void RunAsSession(std::string_view all) {
+  std::ostringstream out;
+  TJsonWriter writer(out);
+  TSession session(TCliSettings{}, writer);
+  int number = 1;
+  for (std::size_t pos = 0; pos <= all.size(); ++number) {
+    const std::size_t end = std::min(all.find('\n', pos), all.size());
+    std::string_view line = all.substr(pos, end - pos);
+    pos = end + 1;
+    std::string_view text = line;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const std::size_t first = text.find_first_not_of(" \t");
+    TCliSettings next = session.Settings();
+    bool bounded = true;
+    if (first != std::string_view::npos && text[first] == ':')
+      RunSessionCommand(text.substr(first), next);
+    else
+      bounded = Acceptable(next.Mode, std::string(text), next.Letters);
+    if (!bounded || !Acceptable(next)) continue;
+    ClearFpFaults();
+    if (session.RunLine(number, line).Kind == TSession::TLineKind::lkQuit) break;
+  }
+  CheckJsonLines(out.str());
+}
+
 void RunOneInput(const std::uint8_t* data, std::size_t size) {
   const TInput input = SplitInput(data, size);
   const std::uint32_t h = Hash(data, size);
@@ -301,6 +368,11 @@ void RunOneInput(const std::uint8_t* data, std::size_t size) {
     if (!std::isfinite(command.RealResult()) || !std::isfinite(z.re) || !std::isfinite(z.im))
       Finding("stored result is not finite", input.Expression);
   }
+  ClearFpFaults();
+  // A quarter of the inputs, and every one that begins as a session file
+  // does, run as a session too.
+  if ((h >> 12) % 4 == 0 || (size > 0 && (data[0] == ':' || data[0] == '#')))
+    RunAsSession(std::string_view(reinterpret_cast<const char*>(data), size));
   ClearFpFaults();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,9 +15,6 @@
 namespace {
 
 using TNames = std::set<std::string>;
-
-// The characters of an option's name, its dashes included.
-constexpr const char* kNameCharacters = "-abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string ReadFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -55,13 +53,9 @@ TNames HelpOptions(const std::string& help) {
   TNames names;
   for (const std::string& line : Lines(help)) {
     if (line.starts_with("Usage:")) {
-      for (std::size_t at = line.find_first_of("[|"); at != std::string::npos;
-           at = line.find_first_of("[|", at + 1)) {
-        const std::size_t start = line.find_first_not_of(' ', at + 1);
-        if (start == std::string::npos || line[start] != '-') continue;
-        const std::size_t end = line.find_first_not_of(kNameCharacters, start);
-        if (line.find_first_not_of('-', start) < end) names.insert(line.substr(start, end - start));
-      }
+      static const std::regex bracketed(R"([\[|]\s*(--?[a-z][a-z0-9-]*))");
+      for (std::sregex_iterator it(line.begin(), line.end(), bracketed), end; it != end; ++it)
+        names.insert((*it)[1]);
       continue;
     }
     const std::size_t start = line.find_first_not_of(' ');
@@ -80,14 +74,12 @@ TNames HelpOptions(const std::string& help) {
 TNames PageOptions(const std::string& page) {
   TNames names;
   bool inOptions = false;
+  static const std::regex bold(R"(\*(-[^*\s]+)\*)");
   for (const std::string& line : Lines(page)) {
     if (line.starts_with("# ")) inOptions = line == "# OPTIONS";
     if (!inOptions || !line.starts_with("*-")) continue;
-    for (std::size_t at = line.find("*-"); at != std::string::npos; at = line.find("*-", at)) {
-      const std::size_t end = line.find_first_not_of(kNameCharacters, at + 1);
-      if (end != std::string::npos && line[end] == '*') names.insert(line.substr(at + 1, end - at - 1));
-      at = end;
-    }
+    for (std::sregex_iterator it(line.begin(), line.end(), bold), end; it != end; ++it)
+      names.insert((*it)[1]);
   }
   return names;
 }

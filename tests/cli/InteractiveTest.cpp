@@ -1,0 +1,221 @@
+// Interactive sessions through a real pseudo-terminal, as a person types at
+// them: each step waits for the text it expects (never for a fixed time), and
+// the tests run alone (RUN_SERIAL) so that a loaded machine cannot starve
+// them. The history lives in a fresh folder per test.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(10);
+
+// veltrix-cli on the slave side of a new pty, with HOME and XDG_STATE_HOME
+// set as given.
+class TTerminal {
+ public:
+  TTerminal(const std::string& home, const std::string& stateHome) {
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = 100;
+    Pid_ = forkpty(&Master_, nullptr, nullptr, &size);
+    if (Pid_ == 0) {
+      setenv("HOME", home.c_str(), 1);
+      if (stateHome.empty())
+        unsetenv("XDG_STATE_HOME");
+      else
+        setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+      setenv("TERM", "xterm", 1);
+      execl(VELTRIX_CLI_PATH, VELTRIX_CLI_PATH, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~TTerminal() {
+    if (Pid_ > 0 && Status_ < 0) {
+      kill(Pid_, SIGKILL);
+      waitpid(Pid_, nullptr, 0);
+    }
+    if (Master_ >= 0) close(Master_);
+  }
+
+  bool Started() const { return Pid_ > 0; }
+  void Type(const std::string& keys) { ASSERT_EQ(write(Master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+  // Reads until text has appeared after what earlier waits consumed.
+  bool WaitFor(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      const std::size_t found = Output_.find(text, Seen_);
+      if (found != std::string::npos) {
+        Seen_ = found + text.size();
+        return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      struct pollfd fd {Master_, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(Master_, buffer, sizeof buffer);
+      if (n <= 0) return false;  // the program has closed the terminal
+      Output_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Ctrl-D at an empty prompt; the exit status.
+  int EndWithCtrlD() {
+    Type("\x04");
+    WaitFor("\n");  // the session's last line break; also drains the output
+    int status = 0;
+    if (waitpid(Pid_, &status, 0) != Pid_ || !WIFEXITED(status)) return -1;
+    Status_ = WEXITSTATUS(status);
+    return Status_;
+  }
+
+  // What came after the last wait.
+  std::string Rest() const { return Output_.substr(Seen_); }
+  const std::string& Output() const { return Output_; }
+
+ private:
+  pid_t Pid_ = -1;
+  int Master_ = -1;
+  int Status_ = -1;
+  std::string Output_;
+  std::size_t Seen_ = 0;
+};
+
+class Interactive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/veltrix-pty-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    Home = name;
+  }
+  void TearDown() override { std::system(("rm -rf '" + Home + "'").c_str()); }
+
+  std::string Home;
+};
+
+#define EXPECT_SEEN(terminal, text) \
+  EXPECT_TRUE((terminal).WaitFor(text)) << "waited for [" << (text) << "]; saw:\n" << (terminal).Output()
+
+TEST_F(Interactive, AnswersAnExpressionAndASettingTakesEffect) {
+  TTerminal terminal(Home, "");
+  ASSERT_TRUE(terminal.Started());
+  EXPECT_SEEN(terminal, "> ");
+  terminal.Type("1+2\r");
+  EXPECT_SEEN(terminal, "3.000\r\n> ");
+  terminal.Type(":decimals 6\r");
+  EXPECT_SEEN(terminal, "> ");
+  terminal.Type("1/3\r");
+  EXPECT_SEEN(terminal, "0.333333\r\n> ");
+  // Ctrl-C at the prompt throws away what was typed.
+  terminal.Type("12345\x03");
+  EXPECT_SEEN(terminal, "> ");
+  terminal.Type("2*3\r");
+  EXPECT_SEEN(terminal, "6.000000\r\n> ");
+  EXPECT_EQ(terminal.EndWithCtrlD(), 0);
+}
+
+TEST_F(Interactive, CtrlDEndsWithTheLargestStatus) {
+  TTerminal terminal(Home, "");
+  ASSERT_TRUE(terminal.Started());
+  EXPECT_SEEN(terminal, "> ");
+  terminal.Type("(1\r");
+  EXPECT_SEEN(terminal, "Expected : )\r\n");
+  terminal.Type("1/0\r");
+  EXPECT_SEEN(terminal, "Division by zero\r\n");
+  EXPECT_SEEN(terminal, "> ");
+  EXPECT_EQ(terminal.EndWithCtrlD(), 3);
+}
+
+TEST_F(Interactive, HistoryIsRecalledInTheNextRun) {
+  {
+    TTerminal first(Home, Home + "/state");
+    ASSERT_TRUE(first.Started());
+    EXPECT_SEEN(first, "> ");
+    first.Type("7*6\r");
+    EXPECT_SEEN(first, "42.000\r\n> ");
+    EXPECT_EQ(first.EndWithCtrlD(), 0);
+  }
+  struct stat info {};
+  EXPECT_EQ(stat((Home + "/state/veltrix/history").c_str(), &info), 0);
+
+  TTerminal second(Home, Home + "/state");
+  ASSERT_TRUE(second.Started());
+  EXPECT_SEEN(second, "> ");
+  second.Type("\x1b[A");  // the up arrow
+  EXPECT_SEEN(second, "7*6");
+  second.Type("\r");
+  EXPECT_SEEN(second, "42.000\r\n> ");
+  EXPECT_EQ(second.EndWithCtrlD(), 0);
+}
+
+TEST_F(Interactive, TabCompletesNamesAndCommands) {
+  TTerminal terminal(Home, "");
+  ASSERT_TRUE(terminal.Started());
+  EXPECT_SEEN(terminal, "> ");
+  // The line is redrawn with cursor moves, so the answers show what the
+  // completion inserted: "sqr16)" and ":dec1" would not be understood.
+  terminal.Type("sqr\t16)\r");
+  EXPECT_SEEN(terminal, "4.000\r\n> ");
+  terminal.Type(":dec\t1\r");
+  EXPECT_SEEN(terminal, "> ");
+  terminal.Type("1/3\r");
+  EXPECT_SEEN(terminal, "0.3\r\n> ");
+  // "as" completes to what asin and asinh share; a second Tab lists them.
+  terminal.Type("as\t\t");
+  EXPECT_SEEN(terminal, "asin  asinh");
+  terminal.Type("\x15");  // Ctrl-U: the line goes
+  EXPECT_EQ(terminal.EndWithCtrlD(), 0);
+}
+
+TEST_F(Interactive, CtrlCCancelsALongEvaluationAndThePromptComesBack) {
+  TTerminal terminal(Home, "");
+  ASSERT_TRUE(terminal.Started());
+  EXPECT_SEEN(terminal, "> ");
+  terminal.Type(":times $7FFFFFFF\r");
+  EXPECT_SEEN(terminal, "> ");
+  terminal.Type("x+1\r");
+  // The progress line shows once the evaluation has run a second.
+  EXPECT_SEEN(terminal, " repetitions, ");
+  terminal.Type("\x03");
+  EXPECT_SEEN(terminal, "Evaluation cancelled\r\n");
+  EXPECT_SEEN(terminal, "> ");
+  terminal.Type(":times 1\r");
+  EXPECT_SEEN(terminal, "> ");
+  terminal.Type("2+2\r");
+  EXPECT_SEEN(terminal, "4.000\r\n> ");
+  // The cancelled line does not count.
+  EXPECT_EQ(terminal.EndWithCtrlD(), 0);
+}
+
+TEST_F(Interactive, AnUnwritableHistoryWarnsOnceAndTheSessionGoesOn) {
+  // A file where the state folder should be: nothing can be made below it.
+  const std::string blocker = Home + "/file";
+  std::system(("touch '" + blocker + "'").c_str());
+  TTerminal terminal(Home, blocker);
+  ASSERT_TRUE(terminal.Started());
+  EXPECT_SEEN(terminal, "> ");
+  terminal.Type("1\r");
+  EXPECT_SEEN(terminal, "veltrix-cli: cannot write history '" + blocker + "/veltrix/history'");
+  EXPECT_SEEN(terminal, "> ");
+  terminal.Type("2\r");
+  EXPECT_SEEN(terminal, "2.000\r\n> ");
+  EXPECT_EQ(terminal.Output().find("cannot write history", terminal.Output().find("2.000")),
+            std::string::npos);
+  EXPECT_EQ(terminal.EndWithCtrlD(), 0);
+}
+
+}  // namespace

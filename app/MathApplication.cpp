@@ -28,28 +28,25 @@ constexpr int kClientWidth = 453;
 constexpr int kClientHeight = 359;
 constexpr int kWindowFontHeight = 11;
 constexpr int kExpressionMaxLength = 250;
-constexpr int kGridRowCount = 6;
+constexpr int kGridRowCount = GridMessageRows + 1;  // the title row, then the messages
 constexpr int kGridColWidth = 200;
 constexpr int kGridRowHeight = 16;
 constexpr int kGridLineWidth = 1;
-constexpr int kMinDecimals = 0;
-constexpr int kMaxDecimals = 9;
-constexpr int kStartDecimals = 3;
 
-QFont DesignFont(int pixelHeight) {
+QFont WindowFont(int pixelHeight) {
   QFont font;
-  // The design's face is rare on Linux; the desktop's sans-serif stands in
-  // at the same character height.
+  // MS Sans Serif is rare on Linux; the desktop's sans-serif stands in at the
+  // same character height.
   font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Sans Serif")});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixelHeight);
   return font;
 }
 
-// The controls whose text the design fixes to black, whatever the desktop's
-// colours, at their own character height.
+// Controls whose text stays black whatever the desktop's colours, at their
+// own character height.
 void SetBlackFont(QWidget* widget, int pixelHeight) {
-  widget->setFont(DesignFont(pixelHeight));
+  widget->setFont(WindowFont(pixelHeight));
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, Qt::black);
   palette.setColor(QPalette::Text, Qt::black);
@@ -77,8 +74,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left,
   auto* label = new QLabel(QString::fromLatin1(text), parent);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   if (blackHeight > 0) SetBlackFont(label, blackHeight);
-  // A label grows to its text, so the stand-in face, often wider than the
-  // design's, never cuts a word off.
+  // A label grows to its text, so the stand-in face, often wider than MS Sans
+  // Serif, never cuts a word off.
   width = std::max(width, label->sizeHint().width());
   return Place(label, name, left, top, width, height);
 }
@@ -87,7 +84,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int lef
                     int width, int height) {
   auto* edit = Place(new QLineEdit(QString::fromLatin1(text), parent), name, left, top,
                      width, height);
-  // A field sets no limit of its own unless the design gives one.
+  // A field takes text of any length; only Edit1 sets a limit.
   edit->setMaxLength(std::numeric_limits<int>::max());
   return edit;
 }
@@ -123,7 +120,7 @@ TForm1::TForm1(const QString& pictureFile, QWidget* parent)
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kFormCaption));
   setFixedSize(kClientWidth, kClientHeight);
-  setFont(DesignFont(kWindowFontHeight));
+  setFont(WindowFont(kWindowFontHeight));
 
   auto* bevel = Place(new QFrame(this), "Bevel1", 6, 232, 441, 121);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -141,7 +138,7 @@ TForm1::TForm1(const QString& pictureFile, QWidget* parent)
 
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(UpDown1, &TUpDown::Click, this, &TForm1::UpDown1Click);
-  // Connected after the design text "1" is in place: the count stays 0 until
+  // Connected after the start text "1" is in place: the count stays 0 until
   // the first command or the first edit.
   connect(Edit6, &QLineEdit::textChanged, this, &TForm1::Edit6Change);
 }
@@ -149,7 +146,7 @@ TForm1::TForm1(const QString& pictureFile, QWidget* parent)
 void TForm1::CreatePanel1() {
   QFrame* panel = MakePanel(this, "Panel1", 8, 8, 439, 41);
   MakeLabel(panel, "Label8", "Complex or Real expression", 16, 8, 130, 13);
-  // A child of the window lying over the panel, as designed.
+  // A child of the window lying over the panel, not of the panel.
   Edit1 = MakeEdit(this, "Edit1", "", 184, 13, 233, 24);
   Edit1->setMaxLength(kExpressionMaxLength);
   SetBlackFont(Edit1, 13);
@@ -194,8 +191,8 @@ void TForm1::CreatePanel3() {
   Edit5 = MakeEdit(panel, "Edit5", "0", 192, 28, 169, 21);
 
   UpDown1 = Place(new TUpDown(panel), "UpDown1", 400, 32, 16, 24);
-  UpDown1->SetRange(kMinDecimals, kMaxDecimals);
-  UpDown1->SetPosition(kStartDecimals);
+  UpDown1->SetRange(MinDecimals, MaxDecimals);
+  UpDown1->SetPosition(DefaultDecimals);
 }
 
 void TForm1::CreateStringGrid1() {
@@ -231,8 +228,8 @@ void TForm1::CreateStringGrid1() {
 }
 
 void TForm1::SetTabOrder() {
-  // Panels take no focus, so the design's order of panels and their
-  // children flattens into one chain; the radio group is its two items.
+  // Panels take no focus, so the panels in turn, each with its children,
+  // flatten into one chain; the radio group is its two items.
   QWidget* const order[] = {Edit1,     Edit7,   Edit2,     Edit3,        Edit4,
                             Edit6,     CheckBox1, Button1, RadioReal,    RadioComplex,
                             Edit5,     UpDown1, StringGrid1};

@@ -1,6 +1,6 @@
-// TForm1 is the calculator's main window, Form1: every control of the design
-// with its design name as object name, a fixed client area of 453 x 359 and
-// a close box only. It owns the Evaluate command and forwards its three
+// TForm1 is the calculator's main window, Form1: every control carries its
+// name (Edit1, UpDown1, StringGrid1, ...) as object name, for the tests and
+// the screenshots; a fixed client area of 453 x 359 and a close box only. It owns the Evaluate command and forwards its three
 // events to it (Button1Click, UpDown1Click, Edit6Change); the command keeps
 // the repeat count and the stored results, the window none of its own.
 #pragma once

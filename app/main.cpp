@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: veltrix [--version | --help]\n"
+    "Usage: veltrix [-h | --help | --version]\n"
     "Starts the calculator window. Qt's own options, such as -platform, are\n"
     "accepted too; the calculator itself takes no arguments.\n";
 

@@ -211,6 +211,9 @@ TCliArguments ParseCliArguments(const std::vector<std::string_view>& args) {
   return TArgumentReader(args).Read();
 }
 
+// The decimals message above and the usage text below spell the range and the default.
+static_assert(MinDecimals == 0 && MaxDecimals == 9 && DefaultDecimals == 3);
+
 std::string CliUsage() {
   return R"usage(Usage: veltrix-cli [OPTIONS] [--] EXPRESSION
        veltrix-cli [OPTIONS] [-f FILE]

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "EvaluateCommand.h"
 #include "NumberMode.h"
 
 namespace veltrix {
@@ -35,14 +36,14 @@ struct TFormatName {
 inline constexpr TFormatName FormatNames[] = {{"text", TOutputFormat::ofText},
                                               {"json", TOutputFormat::ofJson}};
 
-// The window's fields and switches that a command reads: the window's design
+// The window's fields and switches that a command reads: the window's start
 // values unless an option or a session command says otherwise.
 struct TCliSettings {
   TNumberMode Mode = TNumberMode::nmReal;
   std::string Letters = "x";
   std::array<std::string, 3> Values = {"0", "0", "0"};
   std::string Times = "1";
-  int Decimals = 3;
+  int Decimals = DefaultDecimals;
   bool MeasureTime = false;
 };
 

@@ -18,7 +18,7 @@
 
 namespace veltrix {
 
-// The fields of the window, by their design names.
+// The fields of the window; the comments name their controls in the Qt window.
 enum class TField {
   fdExpression,  // Edit1
   fdValue1,      // Edit2, first var
@@ -32,7 +32,7 @@ enum class TField {
 // Column 0 of StringGrid1: the title row 0 and the message rows below it.
 inline constexpr int GridMessageRows = 5;
 
-// The answer's decimals, UpDown1's range and its design position.
+// The answer's decimals: UpDown1's range and its start position.
 inline constexpr int MinDecimals = 0;
 inline constexpr int MaxDecimals = 9;
 inline constexpr int DefaultDecimals = 3;

@@ -7,6 +7,7 @@
 // that bring the argument near 1, and a polynomial.
 // Whenever the value lies too close to a rounding boundary between two
 // doubles to be sure of the rounding, the library computes it instead.
+// The tables are computed by scripts/fast-tables.py, and a test checks them.
 // Internal to the engine; no state.
 #pragma once
 

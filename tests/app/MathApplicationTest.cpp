@@ -1,5 +1,5 @@
 // The main window driven through its running widgets on the offscreen
-// platform: the design's controls, the keyboard, the spinner, the repeat
+// platform: the controls' places and fonts, the keyboard, the spinner, the repeat
 // count, the grid and the picture. Message boxes are recorded, not shown.
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<TRecordingForm> form;
 };
 
-TEST_F(WindowTest, StartsWithTheDesignValues) {
+TEST_F(WindowTest, StartsWithItsTitleSizeAndStartValues) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Veltrix  veltrix@example.org"));
   EXPECT_EQ(form->size(), QSize(453, 359));
   EXPECT_EQ(form->minimumSize(), form->maximumSize());
@@ -130,7 +130,7 @@ void PrintTo(const TPlacement& p, std::ostream* os) { *os << p.name; }
 
 class Placement : public WindowTest, public ::testing::WithParamInterface<TPlacement> {};
 
-TEST_P(Placement, LiesWhereTheDesignPutsIt) {
+TEST_P(Placement, LiesAtItsPlaceInItsParent) {
   const TPlacement& p = GetParam();
   QWidget* control = Control(p.name);
   ASSERT_NE(control, nullptr);
@@ -146,7 +146,7 @@ TEST_P(Placement, LiesWhereTheDesignPutsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Design, Placement,
+    Controls, Placement,
     ::testing::Values(TPlacement{"Bevel1", "Form1", {6, 232, 441, 121}},
                       TPlacement{"GIFImage1", "Form1", {32, 240, 121, 81}},
                       TPlacement{"Panel1", "Form1", {8, 8, 439, 41}},
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlacement{"UpDown1", "Panel3", {400, 32, 16, 24}},
                       TPlacement{"StringGrid1", "Form1", {224, 240, 193, 105}}));
 
-TEST_F(WindowTest, AsksForTheDesignFontsAtTheirHeights) {
+TEST_F(WindowTest, AsksForMsSansSerifAtEachControlsHeight) {
   const struct {
     const char* name;
     int pixels;
@@ -198,7 +198,7 @@ TEST_F(WindowTest, GridHasOneWideColumnAndNoScrollBars) {
   EXPECT_EQ(grid->textElideMode(), Qt::ElideNone);
 }
 
-TEST_F(WindowTest, TabVisitsTheControlsInTheDesignOrder) {
+TEST_F(WindowTest, TabVisitsTheControlsPanelByPanel) {
   ShowActive();
   const QStringList expected = {"Edit1", "Edit7",   "Edit2",       "Edit3",   "Edit4",
                                 "Edit6", "CheckBox1", "Button1",   "Real",    "Edit5",

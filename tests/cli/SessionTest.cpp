@@ -164,8 +164,7 @@ TEST_P(SessionText, WritesEachLineAsTheOneShotFormDoes) {
   EXPECT_EQ(run.status, c.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SessionText, ::testing::ValuesIn(kSessions),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, SessionText, ::testing::ValuesIn(kSessions));
 
 class SessionJson : public ::testing::TestWithParam<TSessionCase> {};
 
@@ -204,7 +203,6 @@ TEST_P(SessionJson, GivesOneObjectPerLineAndNothingElse) {
   EXPECT_EQ(k, expected.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SessionJson, ::testing::ValuesIn(kSessions),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, SessionJson, ::testing::ValuesIn(kSessions));
 
 }  // namespace

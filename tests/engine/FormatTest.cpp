@@ -244,7 +244,7 @@ TEST(FormatLocaleTest, IgnoresTheUsersLocale) {
       found = true;
       break;
     }
-  if (!found) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  ASSERT_TRUE(found) << "no locale with a decimal comma is installed (scripts/setup.sh makes one)";
   const std::string real = FormatReal(1234567.5, 2);
   const std::string scientific = ScientificText(-2.25, 6);
   const std::string complex = FormatComplex({1.5, -2.25}, 1);

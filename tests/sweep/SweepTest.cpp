@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ struct TableCase {
 
 constexpr TNumberMode R = TNumberMode::nmReal;
 constexpr TNumberMode C = TNumberMode::nmComplex;
+
+void PrintTo(const TableCase& c, std::ostream* os) {
+  *os << (c.mode == TNumberMode::nmReal ? "real " : "complex ") << c.expression;
+  for (const std::string& sweep : c.sweeps) *os << " " << sweep;
+}
 
 class SweepCsv : public ::testing::TestWithParam<TableCase> {};
 

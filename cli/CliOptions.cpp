@@ -10,7 +10,8 @@ namespace veltrix {
 
 namespace {
 
-enum class TOption { opSetting, opFormat, opFile, opHelp, opVersion };
+enum class TOption { opSetting, opFormat, opFile, opSweep, opPlot, opPlotSize, opJobs, opHelp,
+                     opVersion };
 
 struct TOptionName {
   char Short;  // '\0' when the option has no short form
@@ -31,6 +32,10 @@ constexpr TOptionName kOptions[] = {
     {'t', "time", TOption::opSetting, false, TSetting::stTime},
     {'\0', "format", TOption::opFormat, true},
     {'f', "file", TOption::opFile, true},
+    {'s', "sweep", TOption::opSweep, true},
+    {'\0', "plot", TOption::opPlot, true},
+    {'\0', "plot-size", TOption::opPlotSize, true},
+    {'j', "jobs", TOption::opJobs, true},
     {'h', "help", TOption::opHelp, false},
     {'\0', "version", TOption::opVersion, false},
 };
@@ -82,6 +87,7 @@ class TArgumentReader {
       }
     }
     if (Result_.Action != TCliAction::caRun) return Result_;
+    if (const auto error = SweepConflict(operands.empty())) return FailPlain(*error);
     if (operands.size() > 1)
       return Fail("more than one EXPRESSION: '" + std::string(operands[1]) +
                   "' (quote an expression that holds blanks)");
@@ -102,6 +108,28 @@ class TArgumentReader {
     Result_.Action = TCliAction::caUsageError;
     Result_.Error = std::move(message);
     return Result_;
+  }
+  // A value that is wrong for a sweep: its one line says it all.
+  TCliArguments FailPlain(std::string message) {
+    Fail(std::move(message));
+    Result_.ErrorHint = false;
+    return Result_;
+  }
+
+  // The options that only a sweep takes, and those a sweep cannot take.
+  std::optional<std::string> SweepConflict(bool session) const {
+    const TCliOptions& o = Result_.Options;
+    if (o.Sweeps.empty()) {
+      if (o.Format == TOutputFormat::ofCsv) return "--format csv needs --sweep";
+      if (o.Plot) return "--plot needs --sweep";
+      if (o.PlotSize) return "--plot-size needs --sweep and --plot";
+      return std::nullopt;
+    }
+    if (session) return "--sweep needs an EXPRESSION; a session cannot sweep";
+    if (o.Sweeps.size() > 2) return "--sweep: more than two sweeps ('" + o.Sweeps[2] + "')";
+    if (o.TimesGiven) return "-n/--times cannot be used with --sweep: each point is evaluated once";
+    if (o.PlotSize && !o.Plot) return "--plot-size needs --plot";
+    return std::nullopt;
   }
 
   // --name VALUE or --name=VALUE
@@ -155,17 +183,35 @@ class TArgumentReader {
       case TOption::opSetting: {
         // A flag option turns its setting on.
         const std::string_view settingValue = name.TakesValue ? *value : "on";
+        if (name.Setting == TSetting::stTimes) options.TimesGiven = true;
         if (auto error = ApplySetting(options.Settings, name.Setting, settingValue))
           Fail(std::move(*error));
         break;
       }
       case TOption::opFormat:
-        if (const auto format = FindFormat(*value))
+        if (const auto format = FindFormat(*value)) {
           options.Format = *format;
-        else
+          options.FormatGiven = true;
+        } else {
           Fail("format must be " + FormatChoices() + ", not '" + std::string(*value) + "'");
+        }
         break;
       case TOption::opFile: options.File = std::string(*value); break;
+      case TOption::opSweep: options.Sweeps.emplace_back(*value); break;
+      case TOption::opPlot: options.Plot = std::string(*value); break;
+      case TOption::opPlotSize: options.PlotSize = std::string(*value); break;
+      case TOption::opJobs: {
+        const bool digits = !value->empty() && value->size() <= 4 &&
+                            value->find_first_not_of("0123456789") == std::string_view::npos;
+        const int jobs = digits ? std::stoi(std::string(*value)) : 0;
+        if (jobs < 1 || jobs > MaxJobs) {
+          FailPlain(spelled + ": N must be from 1 to " + std::to_string(MaxJobs) + ", not '" +
+                    std::string(*value) + "'");
+          break;
+        }
+        options.Jobs = jobs;
+        break;
+      }
       case TOption::opHelp: Result_.Action = TCliAction::caHelp; break;
       case TOption::opVersion: Result_.Action = TCliAction::caVersion; break;
     }
@@ -217,6 +263,7 @@ static_assert(MinDecimals == 0 && MaxDecimals == 9 && DefaultDecimals == 3);
 std::string CliUsage() {
   return R"usage(Usage: veltrix-cli [OPTIONS] [--] EXPRESSION
        veltrix-cli [OPTIONS] [-f FILE]
+       veltrix-cli [OPTIONS] -s LETTER=FROM:TO:N [-s ...] [--plot FILE] EXPRESSION
 
 Evaluates EXPRESSION once, or as many times as asked, and prints the answer.
 An EXPRESSION of "-" is read from standard input (one trailing newline is
@@ -240,7 +287,13 @@ Options:
   -d, --decimals D       decimals of the answer, 0 to 9 (default: 3)
   -t, --time             report the evaluation time
   -f, --file FILE        run a session from FILE ("-" is standard input)
-      --format FORMAT    text or json (default: text)
+      --format FORMAT    text or json, and csv for a sweep (default: text)
+  -s, --sweep LETTER=FROM:TO:N
+                         evaluate at N+1 evenly spaced values of LETTER from FROM
+                         to TO (constant expressions); a second sweep makes a grid
+      --plot FILE        draw the sweep into FILE, a .png or an .svg picture
+      --plot-size WxH    the picture's size, 16 to 8192 each (default: 800x500)
+  -j, --jobs N           worker threads of a sweep (default: one per hardware thread)
   -h, --help             show this text
       --version          show the version
 
@@ -258,13 +311,25 @@ own on standard output, and nothing goes to standard error:
 reported. A bad session command gives {"line": N, "command": ..., "status": 2,
 "messages": [...]}.
 
+With --sweep, EXPRESSION is parsed once and evaluated at every point, as one
+evaluation of the one-shot form; standard output gets a table, one line per
+point as it comes: each swept letter's value, answer, value (complex: re and
+im), status and messages (joined by " | "). Text separates the columns by a
+tab, csv is RFC 4180, json gives one object per point. With --plot the table
+is written only when --format is given too. -t reports the sweep's time; -n
+cannot be given. A point's status is the one-shot form's for it (0, 1 or 4);
+the sweep's is the largest. A bad sweep, plot or job option is refused with
+one line before any point runs:
+  veltrix-cli --format csv -s x=0:2*pi:100 "sin(x)"
+  veltrix-cli -l xy -s x=-2:2:400 -s y=-2:2:400 --plot grid.png "exp(-x^2-y^2)"
+
 Exit status (of a session: the largest of its lines, 0 when it has none):
   0    an answer, nothing reported (a time report does not count)
   1    an answer, and a bad value or an evaluation error was reported
   2    a usage error, a bad session command, or a FILE that cannot be read
   3    the expression does not parse; no answer
   4    a floating-point fault ended the command; no answer
-  130  Ctrl-C stopped an evaluation (not at the terminal's prompt)
+  130  Ctrl-C stopped an evaluation or a sweep (not at the terminal's prompt)
 
 Examples:
   veltrix-cli "sin(pi/6)^2"

@@ -27,14 +27,15 @@ enum TCliExit : int {
 
 // How answers and reports are written. Each format has its writer
 // (OutputWriter.h) and its name in FormatNames.
-enum class TOutputFormat { ofText, ofJson };
+enum class TOutputFormat { ofText, ofJson, ofCsv };
 
 struct TFormatName {
   std::string_view Name;
   TOutputFormat Format;
 };
 inline constexpr TFormatName FormatNames[] = {{"text", TOutputFormat::ofText},
-                                              {"json", TOutputFormat::ofJson}};
+                                              {"json", TOutputFormat::ofJson},
+                                              {"csv", TOutputFormat::ofCsv}};  // sweeps only
 
 // The window's fields and switches that a command reads: the window's start
 // values unless an option or a session command says otherwise.
@@ -66,12 +67,24 @@ struct TCliOptions {
   std::string Expression;
   bool ExpressionFromStdin = false;  // EXPRESSION was "-"
   std::optional<std::string> File;   // -f FILE; "-" is standard input
+  bool FormatGiven = false;          // --format, also with its default
+  bool TimesGiven = false;           // -n, which a sweep refuses
+  // A sweep of the expression (SweepRun.h): each -s text as given, the
+  // picture and its size as given, the worker threads (0: one per hardware
+  // thread of the machine).
+  std::vector<std::string> Sweeps;
+  std::optional<std::string> Plot;
+  std::optional<std::string> PlotSize;
+  int Jobs = 0;
 };
+
+inline constexpr int MaxJobs = 1024;
 
 struct TCliArguments {
   TCliAction Action = TCliAction::caRun;
   TCliOptions Options;
   std::string Error;  // for caUsageError
+  bool ErrorHint = true;  // the usage error is followed by the pointer to --help
 };
 
 // args excludes the program name.

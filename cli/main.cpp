@@ -21,6 +21,7 @@
 #include "ProgressLine.h"
 #include "Session.h"
 #include "SessionDriver.h"
+#include "SweepRun.h"
 #include "Version.h"
 
 namespace {
@@ -63,8 +64,8 @@ int main(int argc, char** argv) {
     case TCliAction::caHelp: std::cout << CliUsage(); return ceOk;
     case TCliAction::caVersion: std::cout << "veltrix-cli " VELTRIX_VERSION "\n"; return ceOk;
     case TCliAction::caUsageError:
-      std::cerr << "veltrix-cli: " << arguments.Error << "\n"
-                << "Try 'veltrix-cli --help' for more information.\n";
+      std::cerr << "veltrix-cli: " << arguments.Error << "\n";
+      if (arguments.ErrorHint) std::cerr << "Try 'veltrix-cli --help' for more information.\n";
       return ceUsage;
     case TCliAction::caRun: break;
   }
@@ -84,6 +85,13 @@ int main(int argc, char** argv) {
 
   const std::string expression =
       options.ExpressionFromStdin ? ReadStandardInput() : options.Expression;
+  // The table streams on standard output; the progress line is drawn only
+  // where it cannot tear the table's lines apart.
+  if (!options.Sweeps.empty()) {
+    const bool tableOnTerminal = (!options.Plot || options.FormatGiven) && isatty(STDOUT_FILENO);
+    return RunSweepForm(options, expression, cancel, std::cout, std::cerr,
+                        isatty(STDERR_FILENO) && !tableOnTerminal);
+  }
   TEvaluateCommand command;
   return RunExpressionLine(command, options.Settings, 1, expression, *writer, &cancel, progress);
 }

@@ -15,7 +15,11 @@ declare -gA _veltrix_cli_options=(
   [-d]='0 1 2 3 4 5 6 7 8 9' [--decimals]='0 1 2 3 4 5 6 7 8 9'
   [-t]=- [--time]=-
   [-f]=file [--file]=file
-  [--format]='text json'
+  [--format]='text json csv'
+  [-s]=text [--sweep]=text
+  [--plot]=file
+  [--plot-size]=text
+  [-j]=text [--jobs]=text
   [-h]=- [--help]=-
   [--version]=-
 )

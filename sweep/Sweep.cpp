@@ -119,7 +119,7 @@ constexpr TClock::duration FlushInterval = std::chrono::milliseconds(50);
 // Points a worker takes at a time, and chunks in flight per worker: enough to
 // keep every worker busy while the writer catches up, few enough to bound
 // the memory.
-constexpr std::int64_t ChunkPoints = 64;
+constexpr std::int64_t ChunkPoints = 256;
 constexpr std::int64_t ChunksPerWorker = 4;
 
 struct TChunk {
@@ -177,6 +177,7 @@ class TSweepRun {
     TClock::time_point nextFlush = TClock::now() + FlushInterval;
     for (std::int64_t index = 0; index < Total_; ++index) {
       if (Monitor_.Cancelled() || !runner.Evaluate(index, point, Monitor_)) return;
+      Sink_.Format(point, point.Row);
       Give(point);
       if (index % ChunkPoints == 0 && TClock::now() >= nextFlush) {
         Sink_.Flush();
@@ -224,9 +225,12 @@ class TSweepRun {
       const std::int64_t first = chunk * ChunkPoints;
       const std::int64_t count = std::min(ChunkPoints, Total_ - first);
       std::int64_t done = 0;
-      while (done < count && !monitor.Cancelled() &&
-             runner.Evaluate(first + done, slot.Points[static_cast<std::size_t>(done)], monitor))
+      while (done < count && !monitor.Cancelled()) {
+        TPointResult& point = slot.Points[static_cast<std::size_t>(done)];
+        if (!runner.Evaluate(first + done, point, monitor)) break;
+        Sink_.Format(point, point.Row);
         ++done;
+      }
       lock.lock();
       slot.Count = done;
       slot.Ready = true;

@@ -82,6 +82,7 @@ struct TPointResult {
   int Status = 0;
   const char* EvalMessage = nullptr;    // the evaluation error's message (status 1)
   TFpFault Fault = TFpFault::fpNone;    // status 4
+  std::string Row;                      // the sink's text of the point (TSweepSink::Format)
   bool HasAnswer() const { return Status != 4; }
 };
 
@@ -96,6 +97,13 @@ class TSweepSink {
   virtual ~TSweepSink() = default;
   // Once the text has parsed, before the first point.
   virtual void Start() {}
+  // The point's text into row, on the thread that evaluated it: the workers
+  // format while the sink's thread only writes. Must not change the sink.
+  virtual void Format(const TPointResult& point, std::string& row) const {
+    static_cast<void>(point);
+    row.clear();
+  }
+  // The points in order, on the thread that called RunSweep, each with its Row.
   virtual void Point(const TPointResult& point) = 0;
   // Called when the sweep waits for points and at its end.
   virtual void Flush() {}

@@ -48,6 +48,7 @@ TSweepTable::TSweepTable(std::ostream& out, TTableFormat format, TNumberMode mod
   }
   Columns_.push_back("status");
   Columns_.push_back("messages");
+  for (const std::string& name : Columns_) JsonKeys_.push_back(JsonString(name) + ": ");
 }
 
 std::vector<std::string> TSweepTable::Columns() const { return Columns_; }
@@ -64,42 +65,61 @@ void TSweepTable::Start() {
   if (Format_ != TTableFormat::tfJson) Row(Columns_);
 }
 
-void TSweepTable::Point(const TPointResult& point) {
+void TSweepTable::Format(const TPointResult& point, std::string& row) const {
+  row.clear();
   const bool answered = point.HasAnswer();
-  const std::string answer = PointAnswer(point, Mode_, Decimals_);
-  const std::vector<std::string> messages = PointMessages(point, Mode_);
-  std::vector<std::string> numbers;  // the letters, then value or re and im
-  for (std::size_t a = 0; a < Letters_.size(); ++a) numbers.push_back(ShortestNumber(point.Coordinates[a]));
-  const std::size_t parts = Mode_ == TNumberMode::nmReal ? 1 : 2;
-  for (std::size_t p = 0; p < parts; ++p)
-    numbers.push_back(answered ? ShortestNumber(p == 0 ? point.Value.re : point.Value.im) : "");
-
-  if (Format_ != TTableFormat::tfJson) {
-    std::vector<std::string> fields(numbers.begin(), numbers.begin() + Letters_.size());
-    fields.push_back(answer);
-    fields.insert(fields.end(), numbers.begin() + Letters_.size(), numbers.end());
-    fields.push_back(std::to_string(point.Status));
-    fields.push_back(Joined(messages));
-    Row(fields);
-    return;
-  }
-  std::string line = "{";
+  const bool json = Format_ == TTableFormat::tfJson;
+  const char separator = Format_ == TTableFormat::tfCsv ? ',' : '\t';
   std::size_t column = 0;
-  const auto key = [&] {
-    std::string text = (column > 0 ? ", " : "") + JsonString(Columns_[column]) + ": ";
+  // The next column's start: its key in JSON, the separator in the others.
+  const auto next = [&] {
+    if (json) {
+      row += column == 0 ? "{" : ", ";
+      row += JsonKeys_[column];
+    } else if (column > 0) {
+      row += separator;
+    }
     ++column;
-    return text;
   };
-  for (std::size_t a = 0; a < Letters_.size(); ++a) line += key() + numbers[a];
-  line += key() + (answered ? JsonString(answer) : "null");
-  for (std::size_t p = 0; p < parts; ++p)
-    line += key() + (answered ? numbers[Letters_.size() + p] : "null");
-  line += key() + std::to_string(point.Status);
-  line += key() + "[";
-  for (std::size_t m = 0; m < messages.size(); ++m) line += (m > 0 ? ", " : "") + JsonString(messages[m]);
-  line += "]}\n";
-  Out_ << line;
+  const auto number = [&](double x) {
+    char buffer[32];
+    row.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
+  };
+  for (std::size_t a = 0; a < Letters_.size(); ++a) {
+    next();
+    number(point.Coordinates[a]);
+  }
+  next();
+  const std::string answer = PointAnswer(point, Mode_, Decimals_);
+  if (json)
+    row += answered ? JsonString(answer) : "null";
+  else
+    row += Format_ == TTableFormat::tfCsv ? CsvField(answer) : answer;
+  const std::size_t parts = Mode_ == TNumberMode::nmReal ? 1 : 2;
+  for (std::size_t p = 0; p < parts; ++p) {
+    next();
+    if (answered)
+      number(p == 0 ? point.Value.re : point.Value.im);
+    else if (json)
+      row += "null";
+  }
+  next();
+  row += static_cast<char>('0' + point.Status);
+  next();
+  const std::vector<std::string> messages =
+      point.Status == 0 ? std::vector<std::string>{} : PointMessages(point, Mode_);
+  if (json) {
+    row += '[';
+    for (std::size_t m = 0; m < messages.size(); ++m) row += (m > 0 ? ", " : "") + JsonString(messages[m]);
+    row += "]}\n";
+  } else {
+    const std::string joined = Joined(messages);
+    row += Format_ == TTableFormat::tfCsv ? CsvField(joined) : joined;
+    row += Format_ == TTableFormat::tfCsv ? "\r\n" : "\n";
+  }
 }
+
+void TSweepTable::Point(const TPointResult& point) { Out_ << point.Row; }
 
 void TSweepTable::Flush() { Out_.flush(); }
 

@@ -27,6 +27,7 @@ class TSweepTable final : public TSweepSink {
               std::vector<std::string> letters);
 
   void Start() override;
+  void Format(const TPointResult& point, std::string& row) const override;
   void Point(const TPointResult& point) override;
   void Flush() override;
 
@@ -45,6 +46,7 @@ class TSweepTable final : public TSweepSink {
   int Decimals_;
   std::vector<std::string> Letters_;
   std::vector<std::string> Columns_;
+  std::vector<std::string> JsonKeys_;  // "x": and so on, ready to write
 };
 
 }  // namespace veltrix

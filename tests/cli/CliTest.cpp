@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     UsageErrors, CliOutput,
     ::testing::Values(
         CliCase{{"--format", "xml", "1"}, "",
-                "veltrix-cli: format must be text or json, not 'xml'\n" + kTryHelp, 2},
+                "veltrix-cli: format must be text, json or csv, not 'xml'\n" + kTryHelp, 2},
         CliCase{{"--format=json", "-d", "10", "1"}, "",
                 "veltrix-cli: decimals must be 0 to 9, not '10'\n" + kTryHelp, 2},
         CliCase{{"-f", "x.txt", "1"}, "",

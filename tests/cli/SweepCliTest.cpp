@@ -1,0 +1,211 @@
+// veltrix-cli --sweep as a person runs it: the table on standard output, the
+// refusals of bad options before anything is written, the plot file, the
+// worker count that changes nothing, and Ctrl-C in the middle.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliRun.h"
+
+namespace veltrix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for plot files, removed afterwards.
+class SweepCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = fs::temp_directory_path() / ("veltrix-sweep-cli-" + std::to_string(getpid()));
+    fs::create_directories(Folder);
+  }
+  void TearDown() override { fs::remove_all(Folder); }
+  std::string In(const std::string& name) const { return (Folder / name).string(); }
+  fs::path Folder;
+};
+
+TEST_F(SweepCli, WritesTheTableInEachFormat) {
+  const TRun text = RunCli({"-l", "xy", "-2", "10", "-s", "x=0:2:2", "x/(x-1)+y"});
+  EXPECT_EQ(text.out,
+            "x\tanswer\tvalue\tstatus\tmessages\n"
+            "0\t10.000\t10\t0\t\n"
+            "1\t10.000\t10\t1\tEvaluation errors | Error :  Division by zero\n"
+            "2\t12.000\t12\t0\t\n");
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.status, 1);
+
+  const TRun csv = RunCli({"-c", "--format", "csv", "-d", "1", "-s", "x=-4:4:2", "sqrt(x)"});
+  EXPECT_EQ(csv.out,
+            "x,answer,re,im,status,messages\r\n"
+            "-4,0.0 + 2.0 * i,0,2,0,\r\n"
+            "0,0.0 + 0.0 * i,0,0,0,\r\n"
+            "4,2.0 + 0.0 * i,2,0,0,\r\n");
+  EXPECT_EQ(csv.status, 0);
+
+  const TRun json = RunCli({"--format", "json", "-t", "-s", "x=0:2147483648:1", "round(x)"});
+  EXPECT_EQ(json.out,
+            "{\"x\": 0, \"answer\": \"0.000\", \"value\": 0, \"status\": 0, \"messages\": []}\n"
+            "{\"x\": 2147483648, \"answer\": null, \"value\": null, \"status\": 4, "
+            "\"messages\": [\"Invalid floating point operation\"]}\n"
+            "{\"time_ms\": 0}\n");
+  EXPECT_EQ(json.err, "");
+  EXPECT_EQ(json.status, 4);
+}
+
+TEST_F(SweepCli, ReportsTheTimeAndTheParseErrorsAsTheOneShotFormDoes) {
+  const TRun timed = RunCli({"-t", "--format", "csv", "-s", "x=0:1:3", "x"});
+  EXPECT_EQ(timed.err, "Evaluation Time: 0 msec\n");
+  EXPECT_EQ(timed.status, 0);
+  const TRun parse = RunCli({"-s", "x=0:1:3", "--plot", In("p.png"), "2*"});
+  EXPECT_EQ(parse.out, "");
+  EXPECT_EQ(parse.err, "Parsing errors\nFactor expected\n");
+  EXPECT_EQ(parse.status, 3);
+  EXPECT_TRUE(fs::is_empty(Folder));
+}
+
+TEST_F(SweepCli, OneOrEightJobsGiveTheSameBytes) {
+  const std::vector<std::string> sweep = {"--format", "csv", "-l", "xy", "-s", "x=-3000:3000:1000",
+                                          "-s", "y=-1:1:200", "ln(x*y)+round(x*x*x*y)/x"};
+  std::vector<std::string> one = {"-j", "1"}, eight = {"--jobs", "8"};
+  one.insert(one.end(), sweep.begin(), sweep.end());
+  eight.insert(eight.end(), sweep.begin(), sweep.end());
+  const TRun a = RunCli(one), b = RunCli(eight);
+  EXPECT_GT(a.out.size(), 5000000u);
+  EXPECT_TRUE(a.out == b.out);
+  EXPECT_EQ(a.status, 4);
+  EXPECT_EQ(b.status, 4);
+}
+
+bool IsPng(const std::string& bytes, unsigned width, unsigned height) {
+  const auto big = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 3]));
+  };
+  return bytes.size() > 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && big(16) == width &&
+         big(20) == height;
+}
+
+TEST_F(SweepCli, DrawsThePlotAndWritesTheTableOnlyWhenAsked) {
+  const TRun plot = RunCli({"-s", "x=0:2*pi:1000", "--plot", In("sin.png"), "--plot-size", "320x200", "sin(x)"});
+  EXPECT_EQ(plot.out, "");
+  EXPECT_EQ(plot.err, "");
+  EXPECT_EQ(plot.status, 0);
+  EXPECT_TRUE(IsPng(ReadFile(In("sin.png")), 320, 200));
+
+  const TRun both = RunCli({"-l", "xy", "-s", "x=0:1:20", "-s", "y=0:1:10", "--plot", In("heat.svg"),
+                            "--format", "text", "x*y"});
+  EXPECT_EQ(std::count(both.out.begin(), both.out.end(), '\n'), 1 + 21 * 11);
+  EXPECT_NE(ReadFile(In("heat.svg")).find("<svg"), std::string::npos);
+  // Nothing but the two pictures: no temporary file stays behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 2);
+}
+
+struct RefusedCase {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+TEST_F(SweepCli, RefusesBadInputWithOneLineAndWritesNothing) {
+  const std::string png = In("never.png");
+  const std::vector<RefusedCase> cases = {
+      {{"-s", "x=a:1:4"}, "--sweep 'x=a:1:4': FROM 'a' does not parse (Unknown variable)"},
+      {{"-s", "x=0:1/0:4"}, "--sweep 'x=0:1/0:4': TO '1/0' raises an evaluation error (Division by zero)"},
+      {{"-s", "x=0:round(10000000000):4"},
+       "--sweep 'x=0:round(10000000000):4': TO 'round(10000000000)' ends in a fault (Invalid floating point operation)"},
+      {{"-c", "-s", "x=0:2*i:4"}, "--sweep 'x=0:2*i:4': TO '2*i' is not real"},
+      {{"-s", "x=0:1:0"}, "--sweep 'x=0:1:0': N '0' is not from 1 to 1000000000"},
+      {{"-s", "x=0:1:1000000001"}, "--sweep 'x=0:1:1000000001': N '1000000001' is not from 1 to 1000000000"},
+      {{"-s", "x=0:1:4.5"}, "--sweep 'x=0:1:4.5': N '4.5' is not written in decimal digits"},
+      {{"-s", "x=0:1"}, "--sweep 'x=0:1': expected LETTER=FROM:TO:N, not 'x=0:1'"},
+      {{"-s", "q=0:1:4"}, "--sweep 'q=0:1:4': letter 'q' is not among the letters 'xy'"},
+      {{"-s", "x=0:1:4", "-s", "X=0:1:2"}, "--sweep 'X=0:1:2': letter 'X' is swept twice"},
+      {{"-s", "x=0:1:4", "-s", "y=0:1:2", "--sweep", "x=0:1:2"}, "--sweep: more than two sweeps ('x=0:1:2')"},
+      {{"-n", "3", "-s", "x=0:1:4"}, "-n/--times cannot be used with --sweep: each point is evaluated once"},
+      {{"-2", "(", "-s", "x=0:1:4"}, "ERROR: Bad variable 2"},
+      {{"-s", "x=0:1:4", "--plot", In("plot.jpg")}, "--plot '" + In("plot.jpg") + "': the name must end in .png or .svg"},
+      {{"-s", "x=0:1:4", "--plot", In("no/such.png")},
+       "--plot '" + In("no/such.png") + "': cannot write: No such file or directory"},
+      {{"-s", "x=0:1:4", "--plot", png, "--plot-size", "15x100"},
+       "--plot-size '15x100': must be WxH, each from 16 to 8192"},
+      {{"-s", "x=0:1:4", "--plot", png, "--plot-size", "800"}, "--plot-size '800': must be WxH, each from 16 to 8192"},
+      {{"-s", "x=0:1:4", "--plot-size", "800x600"}, "--plot-size needs --plot"},
+      {{"--plot", png}, "--plot needs --sweep"},
+      {{"--format", "csv"}, "--format csv needs --sweep"},
+      {{"-j", "0", "-s", "x=0:1:4"}, "-j: N must be from 1 to 1024, not '0'"},
+      {{"--jobs", "many", "-s", "x=0:1:4"}, "--jobs: N must be from 1 to 1024, not 'many'"},
+  };
+  for (const RefusedCase& c : cases) {
+    std::vector<std::string> args = {"-l", "xy"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("x+y");
+    const TRun run = RunCli(args);
+    EXPECT_EQ(run.err, "veltrix-cli: " + c.message + "\n") << c.message;
+    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_EQ(run.status, 2) << c.message;
+  }
+  EXPECT_TRUE(fs::is_empty(Folder));
+  // A session cannot sweep.
+  const TRun session = RunCli({"-s", "x=0:1:4"}, "x\n");
+  EXPECT_EQ(session.err, "veltrix-cli: --sweep needs an EXPRESSION; a session cannot sweep\n");
+  EXPECT_EQ(session.status, 2);
+}
+
+// Ctrl-C once the first lines are out: those lines stay, the sweep stops
+// with its message and status 130, and the plot is not written.
+TEST_F(SweepCli, CtrlCKeepsTheLinesWrittenAndEndsWith130) {
+  int out[2], err[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(err), 0);
+  const std::string plot = In("never.png");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    std::string program = VELTRIX_CLI_PATH;
+    std::vector<std::string> args = {program, "-l", "xt", "-j", "2", "-s", "x=0:1:1000000000",
+                                     "--plot", plot, "--format", "csv",
+                                     "simpson(sin(t*x),0,1,20,t)"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  std::string text;
+  char buffer[65536];
+  while (std::count(text.begin(), text.end(), '\n') < 1000) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  kill(pid, SIGINT);
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  std::string errors;
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<std::size_t>(n));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(errors, "Evaluation cancelled\n");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");  // whole lines only
+  EXPECT_EQ(text.compare(0, 30, "x,answer,value,status,messages"), 0);
+  EXPECT_TRUE(fs::is_empty(Folder));
+  close(out[0]);
+  close(err[0]);
+}
+
+}  // namespace
+}  // namespace veltrix::test

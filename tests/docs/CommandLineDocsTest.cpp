@@ -144,7 +144,7 @@ TEST(CliCompletion, OffersOptionsAndTheirValues) {
       {{"-1", "-d", "--ti"}, "--time --times"},
       {{"-l", ""}, ""},
       {{"-t", "sin(x)", "--vers"}, "--version"},
-      {{"--format", ""}, "json text"},
+      {{"--format", ""}, "csv json text"},
       {{"--format", "=", "j"}, "json"},
       {{"-f", "veltrix-cli."}, "veltrix-cli.bash"},
       {{"--file", "=", "org.example.Veltrix.d"}, "org.example.Veltrix.desktop"},

@@ -1,14 +1,18 @@
-// Evaluation speed: each expression is parsed once and its tree evaluated
-// many times, as the repetitions of one Evaluate command are. The time per
-// iteration is the time of one evaluation. The simpson cases report the cost
-// per sample point as well, to be set against one evaluation of the integrand.
-// The real cases run on muparser too, at the same values in the same run, and
-// a closing table gives the ratio of each pair and their geometric mean.
+// Evaluation speed: each expression is parsed and compiled once and its
+// program evaluated many times, as the repetitions of one Evaluate command
+// are. The time per iteration is the time of one evaluation. The same trees
+// run on the reference walk (the recursive evaluators the programs replaced)
+// in the same run; the real cases run on muparser too, and the complex cases
+// as native C++ on std::complex<long double>. The simpson cases report the
+// cost per sample point as well, to be set against one evaluation of the
+// integrand; the flat sums the time of parse, compilation and one evaluation
+// against their length. Closing tables give the ratios and geometric means.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,52 +20,62 @@
 
 #include "ComplexArith.h"
 #include "EvalError.h"
-#include "Evaluator.h"
 #include "FpFaults.h"
 #include "ParseErrors.h"
 #include "Parser.h"
+#include "Program.h"
+#include "ReferenceWalk.h"
 
 namespace veltrix {
 namespace {
-
-struct TBenchCase {
-  const char* name;
-  const char* text;
-};
 
 struct TRealBenchCase {
   const char* name;
   const char* text;
   const char* muparserText;  // the same expression in muparser's spelling
-  // Veltrix's ns per evaluation before the fast paths of the walk and the
-  // numeric library, values fixed and varying, on the machine they were
-  // written on: the speed-up column divides them by the time measured now.
-  double beforeFixed;
-  double beforeVarying;
 };
 
 // Typical expressions over x, y, z: arithmetic, functions, the conditional,
 // powers by the accumulator and a long mixed one. muparser writes the
 // conditional as c ? a : b; its ^ binds to the right as here.
 constexpr TRealBenchCase RealCases[] = {
-    {"linear", "x*100+y*10+z", "x*100+y*10+z", 41.6, 33.3},
-    {"rational", "(x+1)*(x-1)/(x*x+2)", "(x+1)*(x-1)/(x*x+2)", 47.5, 56.7},
-    {"trig", "sin(x)*cos(x)+x^2", "sin(x)*cos(x)+x^2", 311.8, 483.6},
-    {"hypot", "sqrt(x*x+y*y)", "sqrt(x*x+y*y)", 41.7, 41.0},
-    {"gauss", "exp(-x*x/2)/sqrt(2*pi)", "exp(-x*x/2)/sqrt(2*pi)", 119.4, 110.2},
-    {"if", "if(x>0.5, ln(x+1), abs(x-3))", "x>0.5 ? ln(x+1) : abs(x-3)", 68.8, 66.6},
-    {"minmax", "min(x,y)+max(y,z)", "min(x,y)+max(y,z)", 25.6, 25.3},
-    {"powers", "2^3^2+x^3", "2^3^2+x^3", 841.9, 833.2},
+    {"linear", "x*100+y*10+z", "x*100+y*10+z"},
+    {"rational", "(x+1)*(x-1)/(x*x+2)", "(x+1)*(x-1)/(x*x+2)"},
+    {"trig", "sin(x)*cos(x)+x^2", "sin(x)*cos(x)+x^2"},
+    {"hypot", "sqrt(x*x+y*y)", "sqrt(x*x+y*y)"},
+    {"gauss", "exp(-x*x/2)/sqrt(2*pi)", "exp(-x*x/2)/sqrt(2*pi)"},
+    {"if", "if(x>0.5, ln(x+1), abs(x-3))", "x>0.5 ? ln(x+1) : abs(x-3)"},
+    {"minmax", "min(x,y)+max(y,z)", "min(x,y)+max(y,z)"},
+    {"powers", "2^3^2+x^3", "2^3^2+x^3"},
     {"long", "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)",
-     "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)", 782.1, 877.5},
+     "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)"},
 };
 
-constexpr TBenchCase ComplexCases[] = {
-    {"trig", "sin(x)*cos(x)+x^2"},
-    {"exp_ix", "exp(i*x)"},
-    {"sqrt_quotient", "sqrt(x*x+1)/(x+i)"},
-    {"linear", "x*100+y*10+z"},
-    {"long", "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)"},
+using TNative = std::complex<long double>;
+using TNativeCode = TNative (*)(TNative x, TNative y, TNative z);
+
+struct TComplexBenchCase {
+  const char* name;
+  const char* text;
+  TNativeCode native;  // the same expression written by hand in C++
+};
+
+constexpr TNative I{0, 1};
+
+constexpr TComplexBenchCase ComplexCases[] = {
+    {"trig", "sin(x)*cos(x)+x^2",
+     [](TNative x, TNative, TNative) { return std::sin(x) * std::cos(x) + x * x; }},
+    {"exp_ix", "exp(i*x)", [](TNative x, TNative, TNative) { return std::exp(I * x); }},
+    {"sqrt_quotient", "sqrt(x*x+1)/(x+i)",
+     [](TNative x, TNative, TNative) { return std::sqrt(x * x + 1.0L) / (x + I); }},
+    {"linear", "x*100+y*10+z",
+     [](TNative x, TNative y, TNative z) { return x * 100.0L + y * 10.0L + z; }},
+    {"long", "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)",
+     [](TNative x, TNative y, TNative z) {
+       const TNative s = std::sin(x), c = std::cos(y);
+       return ((x + y) * (x - y) + z * z) / ((x * x) + (y * y) + 1.0L) + s * s + c * c -
+              std::tan(z / 10.0L);
+     }},
 };
 
 // The integrand of the simpson cases, alone and integrated with 2n+1 points.
@@ -93,49 +107,129 @@ bool Prepare(benchmark::State& state, TNumberMode mode, const char* text, TExprT
   return true;
 }
 
+// Either evaluator of a mode over one parsed tree: the program compiled from
+// it, or the reference walk over the tree itself.
+struct TRealProgramRun {
+  TRealProgram program;
+  explicit TRealProgramRun(const TExprNode* root) : program(CompileReal(root)) {}
+  double operator()(double x, double y, double z) { return EvaluateReal(program, x, y, z); }
+};
+
+struct TRealWalkRun {
+  const TExprNode* root;
+  explicit TRealWalkRun(const TExprNode* r) : root(r) {}
+  double operator()(double x, double y, double z) const {
+    return reference::EvaluateReal(root, x, y, z);
+  }
+};
+
+struct TComplexProgramRun {
+  TComplexProgram program;
+  explicit TComplexProgramRun(const TExprNode* root) : program(CompileComplex(root)) {}
+  TComplex operator()(TComplex x, TComplex y, TComplex z) {
+    return EvaluateComplex(program, x, y, z);
+  }
+};
+
+struct TComplexWalkRun {
+  const TExprNode* root;
+  explicit TComplexWalkRun(const TExprNode* r) : root(r) {}
+  TComplex operator()(TComplex x, TComplex y, TComplex z) const {
+    return reference::EvaluateComplex(root, x, y, z);
+  }
+};
+
 void ReportFaults(benchmark::State& state) {
   if (RaisedFpFault() != TFpFault::fpNone) state.SkipWithError("an unguarded fault was raised");
   else if (EvalError.Flag) state.SkipWithError(EvalError.Message);
 }
 
+template <typename TRun>
 void RealFixed(benchmark::State& state, const char* text) {
   TExprTree tree;
   if (!Prepare(state, TNumberMode::nmReal, text, tree)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(EvaluateReal(tree.Root, FixedX, FixedY, FixedZ));
+  TRun run(tree.Root);
+  for (auto _ : state) benchmark::DoNotOptimize(run(FixedX, FixedY, FixedZ));
   ReportFaults(state);
 }
 
+template <typename TRun>
 void RealVarying(benchmark::State& state, const char* text) {
   TExprTree tree;
   if (!Prepare(state, TNumberMode::nmReal, text, tree)) return;
+  TRun run(tree.Root);
   const auto values = VaryingValues();
   int k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(EvaluateReal(tree.Root, values[k], FixedY, FixedZ));
+    benchmark::DoNotOptimize(run(values[k], FixedY, FixedZ));
     k = (k + 1) % VaryingCount;
   }
   ReportFaults(state);
 }
 
-void ComplexFixed(benchmark::State& state, const char* text, double xImag) {
+const TComplex FixedComplexX{FixedX, 0.2}, FixedComplexY{FixedY, -0.4}, FixedComplexZ{FixedZ, 0};
+
+template <typename TRun>
+void ComplexFixed(benchmark::State& state, const char* text) {
   TExprTree tree;
   if (!Prepare(state, TNumberMode::nmComplex, text, tree)) return;
-  const TComplex x = MakeComplex(FixedX, xImag), y = MakeComplex(FixedY, -0.4), z = MakeComplex(FixedZ, 0);
-  for (auto _ : state) benchmark::DoNotOptimize(EvaluateComplex(tree.Root, x, y, z));
+  TRun run(tree.Root);
+  for (auto _ : state) benchmark::DoNotOptimize(run(FixedComplexX, FixedComplexY, FixedComplexZ));
   ReportFaults(state);
 }
 
+template <typename TRun>
 void ComplexVarying(benchmark::State& state, const char* text) {
   TExprTree tree;
   if (!Prepare(state, TNumberMode::nmComplex, text, tree)) return;
+  TRun run(tree.Root);
   const auto values = VaryingValues();
-  const TComplex y = MakeComplex(FixedY, -0.4), z = MakeComplex(FixedZ, 0);
   int k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(EvaluateComplex(tree.Root, MakeComplex(values[k], 0.2), y, z));
+    benchmark::DoNotOptimize(run(MakeComplex(values[k], 0.2), FixedComplexY, FixedComplexZ));
     k = (k + 1) % VaryingCount;
   }
   ReportFaults(state);
+}
+
+// The native code takes the doubles of the values, computes in extended and
+// rounds to doubles at the end, as a caller of it would store the result.
+TNative Native(TComplex z) { return {z.re, z.im}; }
+TComplex Stored(TNative z) { return {static_cast<double>(z.real()), static_cast<double>(z.imag())}; }
+
+// The native code's value must lie near the engine's, or the pair compares
+// two different computations.
+bool PrepareNative(benchmark::State& state, const TComplexBenchCase& c) {
+  TExprTree tree = ParseExpression(TNumberMode::nmComplex, c.text, "xyz");
+  TComplexProgram program = CompileComplex(tree.Root);
+  const TComplex ours = EvaluateComplex(program, FixedComplexX, FixedComplexY, FixedComplexZ);
+  const TComplex theirs =
+      Stored(c.native(Native(FixedComplexX), Native(FixedComplexY), Native(FixedComplexZ)));
+  if (!(std::hypot(ours.re - theirs.re, ours.im - theirs.im) <= 1e-9 * (1 + std::hypot(ours.re, ours.im)))) {
+    state.SkipWithError("the native value differs from the engine's");
+    return false;
+  }
+  return true;
+}
+
+void NativeFixed(benchmark::State& state, const TComplexBenchCase* c) {
+  if (!PrepareNative(state, *c)) return;
+  TComplex x = FixedComplexX, y = FixedComplexY, z = FixedComplexZ;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(Stored(c->native(Native(x), Native(y), Native(z))));
+  }
+}
+
+void NativeVarying(benchmark::State& state, const TComplexBenchCase* c) {
+  if (!PrepareNative(state, *c)) return;
+  const auto values = VaryingValues();
+  int k = 0;
+  for (auto _ : state) {
+    const TComplex x = MakeComplex(values[k], 0.2);
+    benchmark::DoNotOptimize(Stored(c->native(Native(x), Native(FixedComplexY), Native(FixedComplexZ))));
+    k = (k + 1) % VaryingCount;
+  }
 }
 
 // muparser with x, y, z bound to the bench's variables and pi as the
@@ -155,7 +249,8 @@ bool PrepareMuparser(benchmark::State& state, const TRealBenchCase& c, TMuparser
     m.parser.SetExpr(c.muparserText);
     const double theirs = m.parser.Eval();
     TExprTree tree = ParseExpression(TNumberMode::nmReal, c.text, "xyz");
-    const double ours = EvaluateReal(tree.Root, FixedX, FixedY, FixedZ);
+    TRealProgram program = CompileReal(tree.Root);
+    const double ours = EvaluateReal(program, FixedX, FixedY, FixedZ);
     if (!(std::fabs(theirs - ours) <= 1e-9 * (1 + std::fabs(ours)))) {
       state.SkipWithError("muparser's value differs from the engine's");
       return false;
@@ -196,10 +291,11 @@ std::array<double, SimpsonPoints> SamplePoints() {
 void RealIntegrand(benchmark::State& state) {
   TExprTree tree;
   if (!Prepare(state, TNumberMode::nmReal, Integrand, tree)) return;
+  TRealProgram program = CompileReal(tree.Root);
   const auto points = SamplePoints();
   int k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(EvaluateReal(tree.Root, points[k], 0, 0));
+    benchmark::DoNotOptimize(EvaluateReal(program, points[k], 0, 0));
     k = k + 1 == SimpsonPoints ? 0 : k + 1;
   }
   ReportFaults(state);
@@ -208,10 +304,11 @@ void RealIntegrand(benchmark::State& state) {
 void ComplexIntegrand(benchmark::State& state) {
   TExprTree tree;
   if (!Prepare(state, TNumberMode::nmComplex, Integrand, tree)) return;
+  TComplexProgram program = CompileComplex(tree.Root);
   const auto points = SamplePoints();
   int k = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(EvaluateComplex(tree.Root, MakeComplex(points[k], 0), {}, {}));
+    benchmark::DoNotOptimize(EvaluateComplex(program, MakeComplex(points[k], 0), {}, {}));
     k = k + 1 == SimpsonPoints ? 0 : k + 1;
   }
   ReportFaults(state);
@@ -229,7 +326,8 @@ void RealSimpson(benchmark::State& state) {
       "simpson(" + std::string(Integrand) + ", 0, 1, " + std::to_string(SimpsonCount) + ", x)";
   TExprTree tree;
   if (!Prepare(state, TNumberMode::nmReal, text.c_str(), tree)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(EvaluateReal(tree.Root, 0, 0, 0));
+  TRealProgram program = CompileReal(tree.Root);
+  for (auto _ : state) benchmark::DoNotOptimize(EvaluateReal(program, 0, 0, 0));
   PerPoint(state);
   ReportFaults(state);
 }
@@ -239,29 +337,71 @@ void ComplexSimpson(benchmark::State& state) {
       "simpson(" + std::string(Integrand) + ", 0, 1, " + std::to_string(SimpsonCount) + ", x)";
   TExprTree tree;
   if (!Prepare(state, TNumberMode::nmComplex, text.c_str(), tree)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(EvaluateComplex(tree.Root, {}, {}, {}));
+  TComplexProgram program = CompileComplex(tree.Root);
+  for (auto _ : state) benchmark::DoNotOptimize(EvaluateComplex(program, {}, {}, {}));
   PerPoint(state);
   ReportFaults(state);
 }
 
+// x+x+...+x of `terms` terms, through the whole course of one command:
+// parse, compile, one evaluation. Its time per term stays flat.
+constexpr int FlatSumSizes[] = {1000, 10000, 100000, 1000000};
+
+void FlatSum(benchmark::State& state, TNumberMode mode) {
+  const int terms = static_cast<int>(state.range(0));
+  std::string text = "x";
+  text.reserve(2 * static_cast<std::size_t>(terms));
+  for (int k = 1; k < terms; ++k) text += "+x";
+  for (auto _ : state) {
+    TExprTree tree = ParseExpression(mode, text, "x");
+    if (mode == TNumberMode::nmReal) {
+      TRealProgram program = CompileReal(tree.Root);
+      benchmark::DoNotOptimize(EvaluateReal(program, 1, 0, 0));
+    } else {
+      TComplexProgram program = CompileComplex(tree.Root);
+      benchmark::DoNotOptimize(EvaluateComplex(program, {1, 1}, {}, {}));
+    }
+  }
+  state.counters["per_term"] = benchmark::Counter(
+      terms, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void RegisterAll() {
   for (const TRealBenchCase& c : RealCases) {
-    benchmark::RegisterBenchmark((std::string("real/fixed/") + c.name).c_str(), RealFixed, c.text);
-    benchmark::RegisterBenchmark((std::string("muparser/fixed/") + c.name).c_str(), MuparserFixed, &c);
-    benchmark::RegisterBenchmark((std::string("real/varying/") + c.name).c_str(), RealVarying, c.text);
-    benchmark::RegisterBenchmark((std::string("muparser/varying/") + c.name).c_str(), MuparserVarying,
-                                 &c);
+    for (const char* values : {"fixed", "varying"}) {
+      const bool fixed = std::string(values) == "fixed";
+      const std::string tail = std::string(values) + "/" + c.name;
+      benchmark::RegisterBenchmark(("real/" + tail).c_str(),
+                                   fixed ? RealFixed<TRealProgramRun> : RealVarying<TRealProgramRun>,
+                                   c.text);
+      benchmark::RegisterBenchmark(("walk/" + tail).c_str(),
+                                   fixed ? RealFixed<TRealWalkRun> : RealVarying<TRealWalkRun>, c.text);
+      benchmark::RegisterBenchmark(("muparser/" + tail).c_str(),
+                                   fixed ? MuparserFixed : MuparserVarying, &c);
+    }
   }
-  for (const TBenchCase& c : ComplexCases) {
-    benchmark::RegisterBenchmark((std::string("complex/fixed/") + c.name).c_str(), ComplexFixed, c.text,
-                                 0.2);
-    benchmark::RegisterBenchmark((std::string("complex/varying/") + c.name).c_str(), ComplexVarying,
-                                 c.text);
+  for (const TComplexBenchCase& c : ComplexCases) {
+    for (const char* values : {"fixed", "varying"}) {
+      const bool fixed = std::string(values) == "fixed";
+      const std::string tail = std::string(values) + "/" + c.name;
+      benchmark::RegisterBenchmark(
+          ("complex/" + tail).c_str(),
+          fixed ? ComplexFixed<TComplexProgramRun> : ComplexVarying<TComplexProgramRun>, c.text);
+      benchmark::RegisterBenchmark(
+          ("complexwalk/" + tail).c_str(),
+          fixed ? ComplexFixed<TComplexWalkRun> : ComplexVarying<TComplexWalkRun>, c.text);
+      benchmark::RegisterBenchmark(("native/" + tail).c_str(), fixed ? NativeFixed : NativeVarying,
+                                   &c);
+    }
   }
   benchmark::RegisterBenchmark("real/integrand", RealIntegrand);
   benchmark::RegisterBenchmark("real/simpson", RealSimpson);
   benchmark::RegisterBenchmark("complex/integrand", ComplexIntegrand);
   benchmark::RegisterBenchmark("complex/simpson", ComplexSimpson);
+  for (const int terms : FlatSumSizes) {
+    benchmark::RegisterBenchmark("flatsum/real", FlatSum, TNumberMode::nmReal)->Arg(terms);
+    benchmark::RegisterBenchmark("flatsum/complex", FlatSum, TNumberMode::nmComplex)->Arg(terms);
+  }
 }
 
 // The console report, keeping each benchmark's time per iteration in ns for
@@ -282,31 +422,38 @@ class TCollectingReporter : public benchmark::ConsoleReporter {
   }
 };
 
-// Per expression: Veltrix ns, muparser ns and their ratio, with the geometric
-// mean of the ratios over the set; for fixed and varying values alike.
-void PrintComparison(const std::map<std::string, double>& ns) {
+// One closing table: per expression Veltrix's ns, the other's ns and their
+// ratio, the reference walk's ns and the speed-up over it, and the geometric
+// means of the ratio and the speed-up over the set.
+template <typename TCase, std::size_t N>
+void PrintTable(const std::map<std::string, double>& ns, const TCase (&cases)[N],
+                const char* ours, const char* walk, const char* other, const char* otherName) {
   for (const char* values : {"fixed", "varying"}) {
-    std::printf("\nVeltrix / muparser, values %s\n%-10s %12s %12s %8s %11s %9s\n", values,
-                "expression", "Veltrix ns", "muparser ns", "ratio", "before ns", "speed-up");
-    const bool fixed = std::string(values) == "fixed";
-    double logSum = 0, logSpeedUp = 0;
+    std::printf("\nVeltrix %s / %s, values %s\n%-14s %11s %11s %7s %10s %9s\n", ours, otherName,
+                values, "expression", "Veltrix ns", (std::string(otherName) + " ns").c_str(),
+                "ratio", "walk ns", "speed-up");
+    double logRatio = 0, logSpeedUp = 0;
     int count = 0;
-    for (const TRealBenchCase& c : RealCases) {
-      const auto ours = ns.find(std::string("real/") + values + "/" + c.name);
-      const auto theirs = ns.find(std::string("muparser/") + values + "/" + c.name);
-      if (ours == ns.end() || theirs == ns.end()) continue;
-      const double ratio = ours->second / theirs->second;
-      const double before = fixed ? c.beforeFixed : c.beforeVarying;
-      std::printf("%-10s %12.1f %12.1f %8.2f %11.1f %9.2f\n", c.name, ours->second, theirs->second,
-                  ratio, before, before / ours->second);
-      logSum += std::log(ratio);
-      logSpeedUp += std::log(before / ours->second);
+    for (const TCase& c : cases) {
+      const std::string tail = std::string("/") + values + "/" + c.name;
+      const auto a = ns.find(ours + tail), b = ns.find(other + tail), w = ns.find(walk + tail);
+      if (a == ns.end() || b == ns.end() || w == ns.end()) continue;
+      const double ratio = a->second / b->second, speedUp = w->second / a->second;
+      std::printf("%-14s %11.1f %11.1f %7.2f %10.1f %9.2f\n", c.name, a->second, b->second, ratio,
+                  w->second, speedUp);
+      logRatio += std::log(ratio);
+      logSpeedUp += std::log(speedUp);
       ++count;
     }
     if (count > 0)
-      std::printf("%-10s %12s %12s %8.2f %11s %9.2f\n", "geomean", "", "", std::exp(logSum / count), "",
-                  std::exp(logSpeedUp / count));
+      std::printf("%-14s %11s %11s %7.2f %10s %9.2f\n", "geomean", "", "", std::exp(logRatio / count),
+                  "", std::exp(logSpeedUp / count));
   }
+}
+
+void PrintComparison(const std::map<std::string, double>& ns) {
+  PrintTable(ns, RealCases, "real", "walk", "muparser", "muparser");
+  PrintTable(ns, ComplexCases, "complex", "complexwalk", "native", "native");
   std::printf("\n");
   for (const char* mode : {"real", "complex"}) {
     const auto integrand = ns.find(std::string(mode) + "/integrand");
@@ -315,6 +462,16 @@ void PrintComparison(const std::map<std::string, double>& ns) {
       std::printf("%s simpson per point / one evaluation of the integrand: %.2f\n", mode,
                   simpson->second / SimpsonPoints / integrand->second);
   }
+  std::printf("\nflat sums x+x+...+x, parse + compile + evaluate, ns per term\n%-8s", "terms");
+  for (const int terms : FlatSumSizes) std::printf(" %9d", terms);
+  for (const char* mode : {"real", "complex"}) {
+    std::printf("\n%-8s", mode);
+    for (const int terms : FlatSumSizes) {
+      const auto t = ns.find(std::string("flatsum/") + mode + "/" + std::to_string(terms));
+      std::printf(" %9.1f", t == ns.end() ? 0.0 : t->second / terms);
+    }
+  }
+  std::printf("\n");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "Complex.h"
 #include "ComplexArith.h"
-#include "Evaluator.h"
 #include "ExprTree.h"
 #include "Format.h"
 #include "FpFaults.h"

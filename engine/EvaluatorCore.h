@@ -1,7 +1,6 @@
-// Pieces shared by the real and the complex evaluator: the two walk policies
-// (fast, and checked for the first unguarded fault), the truth rules and the
-// rounding operations that both modes apply to a real value. Internal to the
-// engine; no state but the checked walk's first fault.
+// Pieces shared by the evaluators of both modes: the constants, the truth
+// rules and the rounding operations that both modes apply to a real value.
+// Internal to the engine; no state.
 #pragma once
 
 #include <cmath>
@@ -12,31 +11,6 @@
 #include "RealFunctions.h"
 
 namespace veltrix::evaluator {
-
-// The plain walk: nothing between the nodes.
-struct TFastWalk {
-  template <typename T>
-  static T Check(T value) {
-    return value;
-  }
-};
-
-// The checked walk looks at the flags once every node (and every step of an
-// integration) has computed its value, and keeps the first fault it sees.
-// Within one node the flags cannot tell the order, so division by zero and
-// overflow win over invalid, which usually follows from them. The first fault
-// is the thread's own, as the flags are.
-struct TCheckedWalk {
-  static inline thread_local TFpFault First = TFpFault::fpNone;
-
-  // Out of line, so that the walk's frames stay as small as in the fast walk.
-  template <typename T>
-  [[gnu::noinline]] static T Check(T value) {
-    KeepValue(value);  // the flags are read only once the value exists
-    if (First == TFpFault::fpNone) First = RaisedFpFault();
-    return value;
-  }
-};
 
 inline constexpr double ShortPi = 3.141592653589793;
 inline constexpr double ShortE = 2.71828182846;  // twelve digits, not Euler's number

@@ -9,10 +9,9 @@
 namespace veltrix {
 namespace {
 
-// A subtree and its height in nodes (0 for an empty link).
+// A subtree (empty for an empty link).
 struct TParsed {
   TExprNode* Node = nullptr;
-  int Height = 0;
 };
 
 // The node codes that differ between the modes.
@@ -80,18 +79,14 @@ void TParser::Abandon() {
 
 TParsed TParser::MakeNode(std::uint8_t code, TParsed c1, TParsed c2, TParsed c3, TParsed c4) {
   if (Abandoned_) return {};
-  const int height = 1 + std::max({c1.Height, c2.Height, c3.Height, c4.Height});
-  // 1+1+...+1 loops in the parser but grows the tree one level per term.
-  if (height > MaxNestingDepth) {
-    Abandon();
-    return {};
-  }
+  // 1+1+...+1 loops in the parser and grows the tree one level per term;
+  // nothing walks a tree recursively, so such a chain has no bound.
   TExprNode* node = Pool_.NewNode(code);
   node->Child1 = c1.Node;
   node->Child2 = c2.Node;
   node->Child3 = c3.Node;
   node->Child4 = c4.Node;
-  return {node, height};
+  return {node};
 }
 
 // A token of another kind is reported and skipped all the same.

@@ -11,11 +11,12 @@
 
 namespace veltrix {
 
-// The bound on nesting: parentheses, calls, signs and exponents open one
-// level each, and a tree is at most this many nodes high from root to leaf.
-// A text that would go deeper records "Expression too deeply nested" once and
-// the parse ends there, so a tree without messages never exceeds the bound
-// and may be walked recursively.
+// The bound on the parser's own recursion: parentheses, calls, signs and
+// exponents open one level each. A text that would go deeper records
+// "Expression too deeply nested" once and the parse ends there. Chains of
+// sums, products and relations open no level: they loop in the parser and
+// may make a tree of any height, which nothing walks recursively (the
+// evaluators run compiled programs, the pool frees the nodes in blocks).
 inline constexpr int MaxNestingDepth = 1000;
 
 // The text is UTF-8; letters names the first, second and third variable.

@@ -18,34 +18,34 @@ namespace veltrix {
 
 namespace program {
 
-// One instruction: an operation on frame slots A and B (and C, D for the
-// rarer shapes) into slot Dest, or a jump to Target.
+// One instruction: an operation on frame slots A and B into slot Dest, a
+// jump to Target, or a step of an integral (C, D and Record).
 struct TInstruction {
   std::uint8_t Op = 0;
   std::uint8_t Aux = 0;
   std::uint32_t A = 0, B = 0, C = 0, D = 0;
   std::uint32_t Dest = 0;
   std::uint32_t Target = 0;
+  std::uint32_t Record = 0;
 };
 
 // The state of one integral while its integrand is sampled; each "simpson"
 // node has its own, since a node never runs inside its own integrand.
+template <typename TValue>
 struct TIntegral {
-  double H = 0, Start = 0, Sum = 0, AtA = 0, Saved = 0;
+  TValue Lower{}, Upper{}, Count{}, Saved{};
+  double Step = 0, Sum = 0, AtLower = 0;
   std::int64_t K = 0, Last = 0;
   std::uint8_t Phase = 0;
-  double Re = 0, Im = 0, SavedIm = 0;  // complex mode: the end points and the saved variable
-  double B = 0, BIm = 0;
 };
 
 template <typename TValue>
 struct TCode {
   std::vector<TInstruction> Code;
   std::vector<TValue> Frame;  // 0 to 2: the variables; then literals; then intermediates
-  std::vector<TIntegral> Integrals;
+  std::vector<TIntegral<TValue>> Integrals;
   std::uint32_t Result = 0;  // the slot of the root's value
   bool Empty = true;
-  const TExprNode* Root = nullptr;
 };
 
 }  // namespace program

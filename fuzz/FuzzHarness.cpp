@@ -10,9 +10,14 @@
 // Input layout: the bytes are cut at the first four line breaks into the
 // expression, the variable letters and the three value texts; a missing piece
 // takes a plain default. The decimals, the "Measure Time" box and the repeat
-// count are drawn from a hash of the input.
+// count are drawn from a hash of the input. Each expression that parses is
+// also evaluated by its compiled program and by the reference walk at a few
+// value sets: any difference in value, message, flags or first fault is a
+// finding.
 
 #include <array>
+#include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +25,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -37,7 +44,9 @@
 #include "ModePieces.h"
 #include "ParseErrors.h"
 #include "Parser.h"
+#include "Program.h"
 #include "RecordingWindow.h"
+#include "ReferenceWalk.h"
 #include "Scanner.h"
 
 namespace veltrix {
@@ -234,12 +243,86 @@ bool WithinWorkBound(const TExprNode* root, TNumberMode mode) {
   return true;
 }
 
+// The reference walk recurses once per node: only trees of modest height go
+// to it. Measured without recursion.
+constexpr int kMaxReferenceHeight = 2000;
+
+bool WithinReferenceHeight(const TExprNode* root, TNumberMode mode) {
+  std::vector<std::pair<const TExprNode*, int>> stack;
+  if (root != nullptr) stack.emplace_back(root, 1);
+  while (!stack.empty()) {
+    const auto [node, height] = stack.back();
+    stack.pop_back();
+    if (height > kMaxReferenceHeight) return false;
+    if (IsNumberNode(node, mode)) continue;
+    for (const TExprNode* child : {node->Child1, node->Child2, node->Child3, node->Child4})
+      if (child != nullptr) stack.emplace_back(child, height + 1);
+  }
+  return true;
+}
+
+struct TObserved {
+  std::uint64_t Re = 0, Im = 0;
+  bool Flag = false;
+  const char* Message = "";
+  int Flags = 0;
+  TFpFault First = TFpFault::fpNone;
+  bool operator==(const TObserved&) const = default;
+};
+
+template <typename FEvaluate, typename FFirst>
+TObserved Observe(FEvaluate evaluate, FFirst firstFault) {
+  TObserved seen;
+  EvalError = {};
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const auto value = evaluate();
+  KeepValue(value);
+  seen.Flags = std::fetestexcept(FE_ALL_EXCEPT);
+  seen.Flag = EvalError.Flag;
+  seen.Message = EvalError.Message;
+  if constexpr (std::is_same_v<decltype(value), const double>) {
+    seen.Re = std::bit_cast<std::uint64_t>(value);
+  } else {
+    seen.Re = std::bit_cast<std::uint64_t>(value.re);
+    seen.Im = std::bit_cast<std::uint64_t>(value.im);
+  }
+  if (seen.Flags & (FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW)) seen.First = firstFault();
+  return seen;
+}
+
+// The program and the reference walk of one tree, at three value sets.
+void CompareWithReference(TNumberMode mode, const TExprNode* root, const std::string& text) {
+  constexpr double values[3][3] = {{1, 2, 3}, {0, 0, 0}, {1e300, -1e-11, 0.5}};
+  for (const auto& v : values) {
+    bool same = false;
+    if (mode == TNumberMode::nmReal) {
+      TRealProgram program = CompileReal(root);
+      same = Observe([&] { return EvaluateReal(program, v[0], v[1], v[2]); },
+                     [&] { return FirstFaultReal(program, v[0], v[1], v[2]); }) ==
+             Observe([&] { return reference::EvaluateReal(root, v[0], v[1], v[2]); },
+                     [&] { return reference::FirstFaultReal(root, v[0], v[1], v[2]); });
+    } else {
+      const TComplex z[3] = {{v[0], v[1]}, {v[1], -v[2]}, {v[2], 0}};
+      TComplexProgram program = CompileComplex(root);
+      same = Observe([&] { return EvaluateComplex(program, z[0], z[1], z[2]); },
+                     [&] { return FirstFaultComplex(program, z[0], z[1], z[2]); }) ==
+             Observe([&] { return reference::EvaluateComplex(root, z[0], z[1], z[2]); },
+                     [&] { return reference::FirstFaultComplex(root, z[0], z[1], z[2]); });
+    }
+    if (!same) Finding("the program and the reference walk differ", text);
+  }
+}
+
 // A text the command will evaluate in this mode is within the bound; a text
-// that does not parse is never evaluated.
+// that does not parse is never evaluated. One that parses is also held to
+// the reference walk.
 bool Acceptable(TNumberMode mode, const std::string& text, const std::string& letters) {
   ClearFpFaults();
   const TExprTree tree = ParseExpression(mode, text, letters);
   const bool ok = ParseErrors.HasErrors || WithinWorkBound(tree.Root, mode);
+  if (ok && !ParseErrors.HasErrors && tree.Root != nullptr && RaisedFpFault() == TFpFault::fpNone &&
+      WithinReferenceHeight(tree.Root, mode))
+    CompareWithReference(mode, tree.Root, text);
   ClearFpFaults();
   return ok;
 }

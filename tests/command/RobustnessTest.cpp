@@ -87,9 +87,10 @@ TEST_P(LargeText, IsAnsweredWithItsMessageOrResult) {
 INSTANTIATE_TEST_SUITE_P(
     TenMillionCharacters, LargeText,
     ::testing::Values(
-        // A chain grows the tree one level per operator, past the nesting bound.
+        // A chain grows the tree one level per operator and opens no level of
+        // nesting: five million and one terms evaluate.
         LargeCase{"LongSum", TField::fdExpression, LongSum, "",
-                  {"row 0 = $P", "row 1 = Expression too deeply nested"}, "", ""},
+                  {"row 0 = $E", "answer = $A"}, "5000001.00", "5000001.00 + 0.00 * i"},
         LargeCase{"DeepNesting", TField::fdExpression, DeepNesting, "",
                   {"row 0 = $P", "row 1 = Expression too deeply nested"}, "", ""},
         LargeCase{"LongIntegerOverflows", TField::fdExpression, LongInteger, "",
@@ -102,9 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"row 0 = $P", "row 1 = Unknown function", "row 2 = Factor expected"}, "", ""},
         LargeCase{"LongBlanks", TField::fdExpression, LongBlanks, "",
                   {"row 0 = $E", "answer = $A"}, "2.00", "2.00 + 0.00 * i"},
-        LargeCase{"ValueFieldLongSum", TField::fdValue2, LongSum, "x+1",
-                  {"box ERROR: Bad variable 2", "value 2 = Error", "row 0 = $E", "answer = $A"},
-                  "1.00", "1.00 + 0.00 * i"},
+        LargeCase{"ValueFieldLongSum", TField::fdValue1, LongSum, "x+1",
+                  {"row 0 = $E", "answer = $A"}, "5000002.00", "5000002.00 + 0.00 * i"},
         LargeCase{"ValueFieldLongLiteral", TField::fdValue1, LongOne, "x+1",
                   {"row 0 = $E", "answer = $A"}, "2.00", "2.00 + 0.00 * i"},
         LargeCase{"ValueFieldLongInteger", TField::fdValue3, LongInteger, "x+1",

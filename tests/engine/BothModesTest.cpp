@@ -1,6 +1,7 @@
 // The evaluator suites that hold for both number modes, each run once per
 // mode: the first unguarded fault, the unguarded faults of an integral's count
-// and step, the integration entry point, and the deepest tree on a small stack.
+// and step, the variables around an integral, and the deepest trees on a
+// small stack.
 
 #include <gtest/gtest.h>
 
@@ -10,34 +11,32 @@
 #include <string>
 
 #include "EvaluationSupport.h"
-#include "Evaluator.h"
 #include "ExprTree.h"
+#include "Program.h"
 
 namespace veltrix {
 namespace {
 
 bool IsReal(TNumberMode mode) { return mode == TNumberMode::nmReal; }
 
-// x, y and z are real; the value is returned as a complex one.
+// The tree compiled and evaluated once; x, y and z are real, the value is
+// returned as a complex one.
 TComplex EvaluateIn(TNumberMode mode, const TExprNode* root, std::array<double, 3> v) {
-  if (IsReal(mode)) return {EvaluateReal(root, v[0], v[1], v[2]), 0};
-  return EvaluateComplex(root, {v[0], 0}, {v[1], 0}, {v[2], 0});
+  if (IsReal(mode)) {
+    TRealProgram program = CompileReal(root);
+    return {EvaluateReal(program, v[0], v[1], v[2]), 0};
+  }
+  TComplexProgram program = CompileComplex(root);
+  return EvaluateComplex(program, {v[0], 0}, {v[1], 0}, {v[2], 0});
 }
 
 TFpFault FirstFaultIn(TNumberMode mode, const TExprNode* root, double x) {
-  if (IsReal(mode)) return FirstFaultReal(root, x, 0, 0);
-  return FirstFaultComplex(root, {x, 0}, {}, {});
-}
-
-// The integral of the tree over the variable with the given index (0 to 2).
-TComplex SimpsonIn(TNumberMode mode, const TExprNode* integrand, int variable, double a, double b,
-                   double n, std::array<double, 3> v) {
-  if (IsReal(mode))
-    return {SimpsonReal(integrand, static_cast<std::uint8_t>(rcVar1 + variable), a, b, n, v[0],
-                        v[1], v[2]),
-            0};
-  return SimpsonComplex(integrand, static_cast<std::uint8_t>(ccVar1 + variable), {a, 0}, {b, 0},
-                        {n, 0}, {v[0], 0}, {v[1], 0}, {v[2], 0});
+  if (IsReal(mode)) {
+    TRealProgram program = CompileReal(root);
+    return FirstFaultReal(program, x, 0, 0);
+  }
+  TComplexProgram program = CompileComplex(root);
+  return FirstFaultComplex(program, {x, 0}, {}, {});
 }
 
 class BothModes : public ::testing::TestWithParam<TNumberMode> {
@@ -112,33 +111,69 @@ TEST_P(BothModes, SimpsonCountAndStepFaultsAreUnguarded) {
   }
 }
 
-TEST_P(BothModes, SimpsonEntryIsTheRuleOfTheNode) {
-  const TExprTree tree = Parse("x*y", "xy");
-  ResetChannels();
-  const TComplex overX = SimpsonIn(GetParam(), tree.Root, 0, 0, 2, 1, {0, 3, 0});
-  EXPECT_DOUBLE_EQ(overX.re, 6);
-  EXPECT_EQ(overX.im, 0);
-  const TComplex overY = SimpsonIn(GetParam(), tree.Root, 1, 0, 2, 1, {5, 0, 0});
-  EXPECT_DOUBLE_EQ(overY.re, 10);
-  EXPECT_EQ(overY.im, 0);
-  EXPECT_FALSE(EvalError.Flag);
+// The integrand sees the other variables' values; the integration variable
+// has its own value again once the integral is done, also after nested ones.
+// A constant in the variable's place integrates with the values unchanged.
+TEST_P(BothModes, VariablesAroundAnIntegral) {
+  struct TCase {
+    const char* text;
+    std::array<double, 3> values;
+    double expected;
+  };
+  const TCase cases[] = {
+      {"simpson(x*y, 0, 2, 1, x)", {0, 3, 0}, 6},
+      {"simpson(x*y, 0, 2, 1, y)", {5, 0, 0}, 10},
+      {"simpson(x*y, 0, 2, 1, x)+x", {5, 3, 0}, 11},
+      {"x*simpson(simpson(x*y, 0, 1, 1, y), 0, 1, 1, x)+y", {4, 7, 0}, 8},
+      {"simpson(2*x, 0, 3, 1, pi)", {1, 0, 0}, 6},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TExprTree tree = Parse(c.text, "xy");
+    ASSERT_NE(tree.Root, nullptr);
+    ResetChannels();
+    const TComplex value = EvaluateIn(GetParam(), tree.Root, c.values);
+    EXPECT_DOUBLE_EQ(value.re, c.expected);
+    EXPECT_EQ(value.im, 0);
+    EXPECT_FALSE(EvalError.Flag);
+  }
 }
 
-// A tree as high as the parser allows, walked on a stack of 1 MiB: an eighth
-// of the default, so the walk's frames leave a wide margin. 499 calls, the
-// integral, 499 calls and the variable: 1000 nodes high.
-TEST_P(BothModes, DeepestTreeFitsASmallStack) {
+// Nothing recurses: the deepest nesting the parser allows (499 calls, the
+// integral, 499 calls and the variable) and flat chains of a million terms,
+// whose right operands complex mode computes first, all of them before the
+// first sum, compile and evaluate on a stack of 256 KiB.
+TEST_P(BothModes, DeepTreesRunOnASmallStack) {
   const std::string inner = IsReal(GetParam()) ? "abs(" : "re(";
-  std::string text;
-  for (int k = 0; k < 499; ++k) text += "abs(";
-  text += "simpson(";
-  for (int k = 0; k < 499; ++k) text += inner;
-  text += "x" + std::string(499, ')') + ", 0, 1, 1, x)" + std::string(499, ')');
-  const TExprTree tree = Parse(text, "x");
-  ASSERT_NE(tree.Root, nullptr);
-  TComplex value{};
-  RunOnSmallStack(1 << 20, [&] { value = EvaluateIn(GetParam(), tree.Root, {0, 0, 0}); });
-  EXPECT_DOUBLE_EQ(value.re, 0.5);
+  std::string nested;
+  for (int k = 0; k < 499; ++k) nested += "abs(";
+  nested += "simpson(";
+  for (int k = 0; k < 499; ++k) nested += inner;
+  nested += "x" + std::string(499, ')') + ", 0, 1, 1, x)" + std::string(499, ')');
+  struct TDeepCase {
+    std::string text;
+    double expected;
+  };
+  const TDeepCase cases[] = {
+      {nested, 0.5},
+      {Chain("x", "+", 1000000), 1000000 * 0.5},
+      {Chain("x", "*", 1000000), 0},  // below the double range long before the end
+      {Chain("x*x", "-", 1000000), 0.25 - 999999 * 0.25},
+      {Chain("(x+1)", "/", 300000), 0},  // 1.5 over 1.5 again and again, below the range
+      {"if(x>0," + Chain("1", "+", 500000) + "," + Chain("2", "/", 500000) + ")", 500000},
+  };
+  for (const TDeepCase& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const TExprTree tree = Parse(c.text, "x");
+    ASSERT_NE(tree.Root, nullptr);
+    TComplex value{-1, -1};
+    RunOnSmallStack(256 * 1024, [&] {
+      ResetChannels();
+      value = EvaluateIn(GetParam(), tree.Root, {0.5, 0, 0});
+    });
+    EXPECT_EQ(value.re, c.expected);
+    EXPECT_EQ(value.im, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Evaluators, BothModes,

@@ -15,10 +15,10 @@
 #include <type_traits>
 
 #include "EvalError.h"
-#include "Evaluator.h"
 #include "FpFaults.h"
 #include "ParseErrors.h"
 #include "Parser.h"
+#include "Program.h"
 #include "ShownText.h"
 
 namespace veltrix {
@@ -78,7 +78,7 @@ struct TOutcomeOf {
   TFpFault fault;
 };
 
-// Evaluates the text once in the mode of its value type.
+// Compiles the text and evaluates it once in the mode of its value type.
 template <typename TValue>
 TOutcomeOf<TValue> EvaluateText(const std::string& text, const std::string& letters,
                                 const std::array<TValue, 3>& values) {
@@ -88,13 +88,24 @@ TOutcomeOf<TValue> EvaluateText(const std::string& text, const std::string& lett
   if (tree.Root == nullptr) return {{}, "not parsed", TFpFault::fpNone};
   ResetChannels();
   TValue value;
-  if constexpr (real)
-    value = EvaluateReal(tree.Root, values[0], values[1], values[2]);
-  else
-    value = EvaluateComplex(tree.Root, values[0], values[1], values[2]);
+  if constexpr (real) {
+    TRealProgram program = CompileReal(tree.Root);
+    value = EvaluateReal(program, values[0], values[1], values[2]);
+  } else {
+    TComplexProgram program = CompileComplex(tree.Root);
+    value = EvaluateComplex(program, values[0], values[1], values[2]);
+  }
   KeepValue(value);
   const TFpFault fault = RaisedFpFault();
   return {value, EvalError.Flag ? EvalError.Message : nullptr, fault};
+}
+
+// A flat chain of `count` terms: "x+x+...+x" for the operator "+".
+inline std::string Chain(const std::string& term, const std::string& op, int count) {
+  std::string text = term;
+  text.reserve(count * (term.size() + op.size()));
+  for (int k = 1; k < count; ++k) text += op + term;
+  return text;
 }
 
 }  // namespace veltrix

@@ -70,23 +70,6 @@ std::string Show(TNumberMode mode, const TExprNode* node) {
   return "(" + text + ")";
 }
 
-// The height in nodes, found without recursion so that any tree can be measured.
-int Height(const TExprNode* root) {
-  int height = 0;
-  std::vector<std::pair<const TExprNode*, int>> stack;
-  if (root != nullptr) stack.emplace_back(root, 1);
-  while (!stack.empty()) {
-    const auto [node, level] = stack.back();
-    stack.pop_back();
-    height = std::max(height, level);
-    if (node->Code == rcNumber || node->Code == ccNumber) continue;  // Value, not links
-    for (const TExprNode* child : {node->Child1, node->Child2, node->Child3, node->Child4}) {
-      if (child != nullptr) stack.emplace_back(child, level + 1);
-    }
-  }
-  return height;
-}
-
 std::vector<std::string> Messages() {
   std::vector<std::string> lines;
   for (int line = 1; line < ParseErrors.Count || (line == 5 && !ParseErrors.Lines[5].empty()); ++line) {
@@ -327,38 +310,39 @@ void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 
 class NestingBound : public ::testing::TestWithParam<DepthCase> {};
 
-// At the bound a text parses; one level more records the one message, and
-// the tree returned never passes the bound.
+// At the bound a text parses; one level more records the one message. Flat
+// chains open no level, however long.
 TEST_P(NestingBound, HoldsAtOneThousandLevels) {
   const DepthCase& c = GetParam();
   for (TNumberMode mode : {R, C}) {
     const TExprTree tree = ParseExpression(mode, c.text, "x");
     if (c.accepted) {
       EXPECT_EQ(Messages(), std::vector<std::string>{});
+      EXPECT_NE(tree.Root, nullptr);
     } else {
       EXPECT_EQ(Messages(), std::vector<std::string>{"Expression too deeply nested"});
     }
-    EXPECT_LE(Height(tree.Root), MaxNestingDepth);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depth, NestingBound, ::testing::Values(
     DepthCase{"parentheses_1000", Nested("(", "1", ")", 1000), true},
     DepthCase{"parentheses_1001", Nested("(", "1", ")", 1001), false},
-    DepthCase{"sum_of_1000_terms", Sum(1000), true},
-    DepthCase{"sum_of_1001_terms", Sum(1001), false},
-    // A call is a level and a node: 999 calls over a leaf are 1000 nodes high.
-    DepthCase{"calls_999", Nested("sin(", "x", ")", 999), true},
-    DepthCase{"calls_1000", Nested("sin(", "x", ")", 1000), false},
-    DepthCase{"exponents_999", Repeat("2^", 999) + "2", true},
-    DepthCase{"exponents_1000", Repeat("2^", 1000) + "2", false},
+    DepthCase{"calls_1000", Nested("sin(", "x", ")", 1000), true},
+    DepthCase{"calls_1001", Nested("sin(", "x", ")", 1001), false},
+    DepthCase{"exponents_1000", Repeat("2^", 1000) + "2", true},
+    DepthCase{"exponents_1001", Repeat("2^", 1001) + "2", false},
     // A sign and a parenthesis are two levels of nesting.
     DepthCase{"signs_500", Nested("-(", "1", ")", 500), true},
     DepthCase{"signs_501", Nested("-(", "1", ")", 501), false},
     DepthCase{"simpson_333", Nested("simpson(", "x", ",0,1,2,x)", 333), true},
     DepthCase{"million_parentheses", std::string(1'000'000, '('), false},
-    DepthCase{"sum_of_a_million_terms", Sum(1'000'000), false},
-    DepthCase{"product_of_a_million_factors", "x" + Repeat("*x", 999'999), false},
+    DepthCase{"sum_of_1001_terms", Sum(1001), true},
+    DepthCase{"sum_of_a_million_terms", Sum(1'000'000), true},
+    DepthCase{"product_of_a_million_factors", "x" + Repeat("*x", 999'999), true},
+    DepthCase{"relations_of_a_million", "x" + Repeat("<x", 999'999), true},
+    DepthCase{"chains_inside_1000_parentheses", Nested("(1+", "x", "*2)", 1000), true},
+    DepthCase{"chains_inside_1001_parentheses", Nested("(1+", "x", "*2)", 1001), false},
     DepthCase{"million_parentheses_closed", Nested("(", "x", ")", 1'000'000), false}));
 
 // Text after the bound is left unread: its faults are not reported.
@@ -369,10 +353,9 @@ TEST(Parser, AbandonsTheRestOfATooDeepText) {
 
 TEST(Parser, LongChainsOfSignsEndCleanly) {
   for (TNumberMode mode : {R, C}) {
-    const TExprTree tree = ParseExpression(mode, std::string(100'000, '-') + "1", "");
+    ParseExpression(mode, std::string(100'000, '-') + "1", "");
     EXPECT_TRUE(ParseErrors.HasErrors);
     EXPECT_EQ(ParseErrors.Lines[5], "Too many Parsing Errors");
-    EXPECT_LE(Height(tree.Root), MaxNestingDepth);
   }
 }
 

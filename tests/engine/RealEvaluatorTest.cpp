@@ -1,4 +1,4 @@
-#include "Evaluator.h"
+#include "Program.h"
 
 #include <gtest/gtest.h>
 

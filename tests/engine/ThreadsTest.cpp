@@ -9,10 +9,10 @@
 
 #include "EvalError.h"
 #include "EvaluationSupport.h"
-#include "Evaluator.h"
 #include "FpFaults.h"
 #include "ParseErrors.h"
 #include "Parser.h"
+#include "Program.h"
 
 namespace veltrix {
 namespace {
@@ -40,11 +40,12 @@ TTrace Trace(const std::string& text, double x) {
   for (int line = 1; line < ParseErrors.Count; ++line) trace.parseLines += ParseErrors.Lines[line] + ";";
   if (ParseErrors.HasErrors || tree.Root == nullptr) return trace;
   ResetChannels();
-  trace.value = EvaluateReal(tree.Root, x, 0, 0);
+  TRealProgram program = CompileReal(tree.Root);
+  trace.value = EvaluateReal(program, x, 0, 0);
   KeepValue(trace.value);
   trace.fault = RaisedFpFault();
   if (EvalError.Flag) trace.evalMessage = EvalError.Message;
-  if (trace.fault != TFpFault::fpNone) trace.firstFault = FirstFaultReal(tree.Root, x, 0, 0);
+  if (trace.fault != TFpFault::fpNone) trace.firstFault = FirstFaultReal(program, x, 0, 0);
   return trace;
 }
 

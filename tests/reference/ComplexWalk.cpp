@@ -5,11 +5,12 @@
 #include "ComplexFunctions.h"
 #include "EvalError.h"
 #include "EvaluationMonitor.h"
-#include "Evaluator.h"
 #include "EvaluatorCore.h"
 #include "RealFunctions.h"
+#include "ReferenceWalk.h"
+#include "WalkPolicies.h"
 
-namespace veltrix {
+namespace veltrix::reference {
 
 namespace {
 
@@ -256,4 +257,4 @@ TFpFault FirstFaultComplex(const TExprNode* tree, TComplex value1, TComplex valu
   return TCheckedWalk::First;
 }
 
-}  // namespace veltrix
+}  // namespace veltrix::reference

@@ -3,12 +3,13 @@
 
 #include "EvalError.h"
 #include "EvaluationMonitor.h"
-#include "Evaluator.h"
 #include "EvaluatorCore.h"
 #include "FastFunctions.h"
 #include "RealFunctions.h"
+#include "ReferenceWalk.h"
+#include "WalkPolicies.h"
 
-namespace veltrix {
+namespace veltrix::reference {
 
 namespace {
 
@@ -220,6 +221,9 @@ template <typename P>
 
   // n = 0 divides by zero here, unguarded: the command ends on it.
   const double h = P::Check(static_cast<double>((TExtended{b} - a) / (2.0L * n)));
+  // Formed here even where no point uses it (n not an integer): the compiler
+  // would otherwise move it into the loop, and its faults with it.
+  KeepValue(h);
   const double atA = sample(a);
   const double atB = sample(b);
   double sum = P::Check(static_cast<double>(TExtended{atA} + atB));
@@ -266,4 +270,4 @@ TFpFault FirstFaultReal(const TExprNode* tree, double value1, double value2, dou
   return TCheckedWalk::First;
 }
 
-}  // namespace veltrix
+}  // namespace veltrix::reference

@@ -1,0 +1,39 @@
+// The instruction set of flat programs, internal to the engine. A node that
+// computes one value from its operands keeps its own node code as its
+// operation: Dest := code(A, B), A and B the slots of Child1 and Child2
+// whatever the order in which they were computed. The operations from
+// FirstFlowOp on steer the run or fuse two nodes.
+#pragma once
+
+#include <cstdint>
+
+#include "Program.h"
+
+namespace veltrix::program {
+
+inline constexpr std::uint32_t NoSlot = 0xffffffff;
+inline constexpr std::uint32_t VariableSlots = 3;  // slots 0 to 2: the three variables
+
+enum TFlowOp : std::uint8_t {
+  FirstFlowOp = 64,
+  opMove = FirstFlowOp,  // Dest := A
+  opJump,                // to Target
+  opJumpIfFalse,         // to Target when A is false
+  opJumpUnless,          // real mode: to Target unless A Aux B holds (Aux a comparison code)
+  opAndTest,             // when A is false: Dest := false, to Target
+  opOrTest,              // when A is true: Dest := true, to Target
+  opTruth,               // Dest := the truth of A
+  opOrderTest,           // complex mode: when A is not real enough to order, fault, to Target
+  opSimpson,             // start integral Aux over A to B with count C, variable slot D
+  opSampleDone,          // integral Aux: A is the sample; the next point goes to Target
+  opZero,                // Dest := 0 (a code no parse makes)
+};
+
+// The phases of an integral, in the order its samples are taken.
+enum TPhase : std::uint8_t { phLower, phUpper, phInterior };
+
+// Builds a program from a tree without recursion, whatever the tree's height.
+template <typename TValue>
+TCode<TValue> Compile(const TExprNode* root);
+
+}  // namespace veltrix::program

@@ -1,0 +1,213 @@
+// The flat programs against the reference walks: random expressions of both
+// modes over every node code, at value sets that reach the faults, must give
+// the same value bits, answer text, last message, floating-point flags and
+// first fault, evaluated once, checked, and once more on the same program.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfenv>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "EvalError.h"
+#include "Format.h"
+#include "FpFaults.h"
+#include "ParseErrors.h"
+#include "Parser.h"
+#include "Program.h"
+#include "ReferenceWalk.h"
+
+namespace veltrix {
+namespace {
+
+constexpr int kExpressionsPerMode = 40000;
+
+const char* const kRealFunctions[] = {
+    "abs", "sqrt", "int", "u1", "u2", "sgn", "round", "trunc", "frac", "sin", "cos", "tan", "asin",
+    "acos", "atan", "sinh", "cosh", "tanh", "asinh", "acosh", "atanh", "exp", "ln", "log", "not"};
+const char* const kComplexFunctions[] = {
+    "abs", "re", "im", "arg", "sqrt", "int", "u1", "u2", "sgn", "round", "trunc", "frac", "sin",
+    "cos", "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh", "asinh", "acosh", "atanh", "exp",
+    "ln", "log", "not"};
+const char* const kOperators[] = {"+", "-", "*", "/", "^", "=", "<", ">", "<=", ">=", "&", "|"};
+const char* const kLiterals[] = {"0",   "1",     "2",          "0.5",   "3",     "1e-11", "1e10",
+                                 "1e300", "2.5", "2147483648", "0.1",   "30",    "1e-320", "7",
+                                 "100", "0.7",   "1.0000000001", "1e20", "9", "25"};
+
+// Random texts that parse: every binary operation in parentheses, so that
+// signs and exponents never meet a sign.
+class TExpressionMaker {
+ public:
+  TExpressionMaker(bool complex, std::uint32_t seed) : Complex_(complex), Random_(seed) {}
+
+  std::string Make() { return Expression(0, 0); }
+
+ private:
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(Random_); }
+
+  std::string Leaf() {
+    switch (Pick(6)) {
+      case 0: case 1: return std::string(1, "xyz"[Pick(3)]);
+      case 2: return Complex_ ? (Pick(2) ? "i" : "pi") : (Pick(2) ? "pi" : "e");
+      default: return kLiterals[Pick(std::size(kLiterals))];
+    }
+  }
+
+  std::string Expression(int depth, int integrals) {
+    if (depth >= 5 || Pick(10) < 2 + depth) return Leaf();
+    const int next = depth + 1;
+    switch (Pick(14)) {
+      case 0: case 1: case 2: {
+        const char* name = Complex_ ? kComplexFunctions[Pick(std::size(kComplexFunctions))]
+                                    : kRealFunctions[Pick(std::size(kRealFunctions))];
+        return std::string(name) + "(" + Expression(next, integrals) + ")";
+      }
+      case 3: {
+        const char* names[] = {"min", "max", "logx"};
+        return std::string(names[Pick(3)]) + "(" + Expression(next, integrals) + ", " +
+               Expression(next, integrals) + ")";
+      }
+      case 4:
+        return "if(" + Expression(next, integrals) + ", " + Expression(next, integrals) + ", " +
+               Expression(next, integrals) + ")";
+      case 5: {
+        if (integrals >= 2) return Leaf();
+        const char* counts[] = {"1", "2", "3", "0", "2.5", "-1", "1.00000000001", "x"};
+        const char* vars[] = {"x", "y", "z", "pi"};
+        return "simpson(" + Expression(next, integrals + 1) + ", " + Expression(4, integrals) +
+               ", " + Expression(4, integrals) + ", " + counts[Pick(std::size(counts))] + ", " +
+               vars[Pick(4)] + ")";
+      }
+      case 6: return "(-" + Expression(next, integrals) + ")";
+      case 7: {
+        // A chain, whose operands the modes take in opposite orders.
+        std::string text = "(" + Expression(next, integrals);
+        for (int k = Pick(4) + 2; k > 0; --k)
+          text += kOperators[Pick(4)] + Expression(next, integrals);
+        return text + ")";
+      }
+      default:
+        return "(" + Expression(next, integrals) + kOperators[Pick(std::size(kOperators))] +
+               Expression(next, integrals) + ")";
+    }
+  }
+
+  bool Complex_;
+  std::mt19937 Random_;
+};
+
+// Every flag, inexact and underflow included.
+constexpr int kFaultFlags = FE_ALL_EXCEPT;
+
+template <typename TValue>
+struct TOutcome {
+  TValue value{};
+  std::string answer;
+  bool flag = false;
+  const char* message = "";
+  int flags = 0;
+  TFpFault first = TFpFault::fpNone;
+};
+
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+bool SameValue(double a, double b) { return Bits(a) == Bits(b); }
+bool SameValue(TComplex a, TComplex b) { return SameValue(a.re, b.re) && SameValue(a.im, b.im); }
+
+bool Finite(double v) { return std::isfinite(v); }
+bool Finite(TComplex v) { return std::isfinite(v.re) && std::isfinite(v.im); }
+std::string Answer(double v) { return Finite(v) ? FormatReal(v, 9) : "-"; }
+std::string Answer(TComplex v) { return Finite(v) ? FormatComplex(v, 9) : "-"; }
+
+// One evaluation with fresh channels and what it left, then the first fault.
+template <typename TValue, typename FEvaluate, typename FFirst>
+TOutcome<TValue> Observe(FEvaluate evaluate, FFirst firstFault) {
+  TOutcome<TValue> out;
+  EvalError = {};
+  std::feclearexcept(FE_ALL_EXCEPT);
+  out.value = evaluate();
+  KeepValue(out.value);
+  out.flags = std::fetestexcept(kFaultFlags);
+  out.flag = EvalError.Flag;
+  out.message = EvalError.Message;
+  out.answer = Answer(out.value);
+  out.first = out.flags & (FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW) ? firstFault() : TFpFault::fpNone;
+  return out;
+}
+
+template <typename TValue>
+::testing::AssertionResult Same(const TOutcome<TValue>& ours, const TOutcome<TValue>& theirs) {
+  if (!SameValue(ours.value, theirs.value)) return ::testing::AssertionFailure() << "value";
+  if (ours.answer != theirs.answer) return ::testing::AssertionFailure() << "answer " << ours.answer;
+  if (ours.flag != theirs.flag || std::string(ours.message) != theirs.message)
+    return ::testing::AssertionFailure() << "message " << ours.message << " / " << theirs.message;
+  if (ours.flags != theirs.flags) return ::testing::AssertionFailure() << "flags " << ours.flags << " / " << theirs.flags;
+  if (ours.first != theirs.first) return ::testing::AssertionFailure() << "first fault";
+  return ::testing::AssertionSuccess();
+}
+
+const std::array<std::array<double, 3>, 7> kRealValues = {{
+    {0, 0, 0}, {1, 2, 3}, {-1, 0.5, 1e-11}, {1e300, -1e300, 2},
+    {0.7, 1.3, 2.1}, {1.5707963267948966, -2.5, 1e10}, {1e-320, 31, -0.0},
+}};
+
+const std::array<std::array<TComplex, 3>, 7> kComplexValues = {{
+    {{{0, 0}, {0, 0}, {0, 0}}}, {{{1, 0}, {2, 0}, {3, 0}}}, {{{0.7, 0.2}, {1.3, -0.4}, {2.1, 0}}},
+    {{{1, 1e-11}, {0, 1}, {-1, 0}}}, {{{1e300, 0}, {0, -1e300}, {2, 2}}},
+    {{{1.5707963267948966, 0}, {-2.5, 1e10}, {1e-320, 31}}}, {{{-0.0, -0.0}, {0.5, 0.5}, {30, -30}}},
+}};
+
+TEST(Differential, RealProgramsMatchTheReferenceWalk) {
+  TExpressionMaker maker(false, 1234);
+  int compared = 0;
+  for (int n = 0; n < kExpressionsPerMode; ++n) {
+    const std::string text = maker.Make();
+    const TExprTree tree = ParseExpression(TNumberMode::nmReal, text, "xyz");
+    if (ParseErrors.HasErrors || tree.Root == nullptr) continue;
+    TRealProgram program = CompileReal(tree.Root);
+    for (const auto& v : kRealValues) {
+      const auto theirs = Observe<double>(
+          [&] { return reference::EvaluateReal(tree.Root, v[0], v[1], v[2]); },
+          [&] { return reference::FirstFaultReal(tree.Root, v[0], v[1], v[2]); });
+      const auto ours = Observe<double>([&] { return EvaluateReal(program, v[0], v[1], v[2]); },
+                                        [&] { return FirstFaultReal(program, v[0], v[1], v[2]); });
+      const auto again = Observe<double>([&] { return EvaluateReal(program, v[0], v[1], v[2]); },
+                                         [&] { return TFpFault::fpNone; });
+      ASSERT_TRUE(Same(ours, theirs)) << text << " at x = " << v[0];
+      ASSERT_TRUE(SameValue(again.value, ours.value) && again.flags == ours.flags) << text;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, kExpressionsPerMode * 3);
+}
+
+TEST(Differential, ComplexProgramsMatchTheReferenceWalk) {
+  TExpressionMaker maker(true, 4321);
+  int compared = 0;
+  for (int n = 0; n < kExpressionsPerMode; ++n) {
+    const std::string text = maker.Make();
+    const TExprTree tree = ParseExpression(TNumberMode::nmComplex, text, "xyz");
+    if (ParseErrors.HasErrors || tree.Root == nullptr) continue;
+    TComplexProgram program = CompileComplex(tree.Root);
+    for (const auto& v : kComplexValues) {
+      const auto theirs = Observe<TComplex>(
+          [&] { return reference::EvaluateComplex(tree.Root, v[0], v[1], v[2]); },
+          [&] { return reference::FirstFaultComplex(tree.Root, v[0], v[1], v[2]); });
+      const auto ours = Observe<TComplex>(
+          [&] { return EvaluateComplex(program, v[0], v[1], v[2]); },
+          [&] { return FirstFaultComplex(program, v[0], v[1], v[2]); });
+      const auto again = Observe<TComplex>(
+          [&] { return EvaluateComplex(program, v[0], v[1], v[2]); }, [&] { return TFpFault::fpNone; });
+      ASSERT_TRUE(Same(ours, theirs)) << text << " at x = " << v[0].re << "," << v[0].im;
+      ASSERT_TRUE(SameValue(again.value, ours.value) && again.flags == ours.flags) << text;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, kExpressionsPerMode * 3);
+}
+
+}  // namespace
+}  // namespace veltrix

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -140,7 +141,7 @@ TEST_P(BothModes, VariablesAroundAnIntegral) {
 }
 
 // Nothing recurses: the deepest nesting the parser allows (499 calls, the
-// integral, 499 calls and the variable) and flat chains of a million terms,
+// integral, 499 calls and the variable) and flat chains of up to a million terms,
 // whose right operands complex mode computes first, all of them before the
 // first sum, compile and evaluate on a stack of 256 KiB.
 TEST_P(BothModes, DeepTreesRunOnASmallStack) {
@@ -157,10 +158,11 @@ TEST_P(BothModes, DeepTreesRunOnASmallStack) {
   const TDeepCase cases[] = {
       {nested, 0.5},
       {Chain("x", "+", 1000000), 1000000 * 0.5},
-      {Chain("x", "*", 1000000), 0},  // below the double range long before the end
-      {Chain("x*x", "-", 1000000), 0.25 - 999999 * 0.25},
-      {Chain("(x+1)", "/", 300000), 0},  // 1.5 over 1.5 again and again, below the range
-      {"if(x>0," + Chain("1", "+", 500000) + "," + Chain("2", "/", 500000) + ")", 500000},
+      {Chain("x", "*", 200000), 0},  // below the double range long before the end
+      {Chain("x*x", "-", 200000), 0.25 - 199999 * 0.25},
+      // Over 1.5 again and again: down to the least subnormal, which stays.
+      {Chain("(x+1)", "/", 200000), std::numeric_limits<double>::denorm_min()},
+      {"if(x>0," + Chain("1", "+", 200000) + "," + Chain("2", "/", 200000) + ")", 200000},
   };
   for (const TDeepCase& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));

@@ -38,6 +38,13 @@ struct TRun {
   }
 };
 
+// A value into its slot part by part: copied whole, the two parts returned
+// in registers would pass through the stack, where the 16-byte load of two
+// 8-byte stores waits for both to retire.
+[[gnu::always_inline]] inline void Put(TComplex& slot, double re, double im) {
+  asm("movsd %2, %0\n\tmovsd %3, %1" : "=m"(slot.re), "=m"(slot.im) : "x"(re), "x"(im));
+}
+
 TComplex Negated(TComplex z) { return MakeComplex(-z.re, -z.im); }
 TComplex TruthValue(bool b) { return b ? ComplexOne : ComplexZero; }
 
@@ -157,101 +164,158 @@ finish:
   return false;
 }
 
+// One indirect jump per instruction, at the end of the one before: each
+// operation's own jump learns what usually follows it.
 template <bool Checked>
 TComplex Run(TCode<TComplex>& program, TComplex value1, TComplex value2, TComplex value3,
              TRun<Checked>& run) {
+  static const void* const Labels[128] = {
+      &&ccAbs, &&ccRe, &&ccIm, &&ccArg,
+      &&ccSqrt, &&ccInt, &&ccU1, &&ccU2,
+      &&ccSgn, &&ccRound, &&ccTrunc, &&ccFrac,
+      &&ccSin, &&ccCos, &&ccTan, &&ccAsin,
+      &&ccAcos, &&ccAtan, &&ccSinh, &&ccCosh,
+      &&ccTanh, &&ccAsinh, &&ccAcosh, &&ccAtanh,
+      &&ccExp, &&ccLn, &&ccLog, &&ccNot,
+      &&ccMin, &&ccMax, &&ccLogX, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&ccMinus, &&ccAdd, &&ccSub, &&ccMul,
+      &&ccDiv, &&ccPower, &&ccEqual, &&ccAnd,
+      &&ccOr, &&ccGreater, &&ccGreaterEqual, &&ccLess,
+      &&ccLessEqual, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&opMove, &&opJump, &&opJumpIfFalse, &&Other,
+      &&opAndTest, &&opOrTest, &&opTruth, &&opOrderTest,
+      &&opSimpson, &&opSampleDone, &&opZero, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+  };
+  static_assert(int{ccNumber} < int{FirstFlowOp} && int{opZero} < 128);
   TComplex* const f = program.Frame.data();
   f[0] = value1;
   f[1] = value2;
   f[2] = value3;
   const TInstruction* const code = program.Code.data();
   const TInstruction* const end = code + program.Code.size();
+  const TInstruction* ip = code;
+  const TInstruction* in = nullptr;
   const auto check = [&run](TComplex v) { return run.Check(v); };
-  for (const TInstruction* ip = code; ip != end;) {
-    const TInstruction& in = *ip++;
-    const TComplex z = f[in.A];
-    switch (in.Op) {
-      case ccAbs: f[in.Dest] = check(ComplexAbs(z)); break;
-      case ccRe: f[in.Dest] = check(ComplexRe(z)); break;
-      case ccIm: f[in.Dest] = check(ComplexIm(z)); break;
-      case ccArg: f[in.Dest] = check(ComplexArg(z)); break;
-      case ccSqrt: f[in.Dest] = check(ComplexSqrt(z)); break;
-      case ccInt: f[in.Dest] = check(RealOnly(IntOf, z)); break;
-      case ccU1: f[in.Dest] = check(RealOnly(RealStep, z)); break;
-      case ccU2: f[in.Dest] = check(RealOnly(RealRamp, z)); break;
-      case ccSgn: f[in.Dest] = check(RealOnly(RealSign, z)); break;
-      case ccRound: f[in.Dest] = check(RealOnly(RoundOf, z)); break;
-      case ccTrunc: f[in.Dest] = check(RealOnly(TruncOf, z)); break;
-      case ccFrac: f[in.Dest] = check(RealOnly(FracOf, z)); break;
-      case ccSin: f[in.Dest] = check(ComplexSin(z)); break;
-      case ccCos: f[in.Dest] = check(ComplexCos(z)); break;
-      case ccTan: f[in.Dest] = check(ComplexTan(z)); break;
-      case ccAsin: f[in.Dest] = check(ComplexArcSin(z)); break;
-      case ccAcos: f[in.Dest] = check(ComplexArcCos(z)); break;
-      case ccAtan: f[in.Dest] = check(ComplexArcTan(z)); break;
-      case ccSinh: f[in.Dest] = check(ComplexSinh(z)); break;
-      case ccCosh: f[in.Dest] = check(ComplexCosh(z)); break;
-      case ccTanh: f[in.Dest] = check(ComplexTanh(z)); break;
-      case ccAsinh: f[in.Dest] = check(ComplexArcSinh(z)); break;
-      case ccAcosh: f[in.Dest] = check(ComplexArcCosh(z)); break;
-      case ccAtanh: f[in.Dest] = check(ComplexArcTanh(z)); break;
-      case ccExp: f[in.Dest] = check(ComplexExp(z)); break;
-      case ccLn: f[in.Dest] = check(ComplexLn(z)); break;
-      case ccLog: f[in.Dest] = check(ComplexLog10(z)); break;
-      case ccNot: f[in.Dest] = check(TruthValue(IsZero(z))); break;
-      case ccMin: f[in.Dest] = check(ComplexMin(z, f[in.B])); break;
-      case ccMax: f[in.Dest] = check(ComplexMax(z, f[in.B])); break;
-      case ccLogX: f[in.Dest] = check(ComplexLogX(z, f[in.B])); break;  // base first, then number
-      case ccMinus: f[in.Dest] = check(Negated(z)); break;
-      case ccAdd: f[in.Dest] = check(ComplexAdd(z, f[in.B])); break;
-      case ccSub: f[in.Dest] = check(ComplexSub(z, f[in.B])); break;
-      case ccMul: f[in.Dest] = check(ComplexMul(z, f[in.B])); break;
-      case ccDiv: f[in.Dest] = check(ComplexDiv(z, f[in.B])); break;
-      case ccPower: f[in.Dest] = check(ComplexPower(z, f[in.B])); break;
-      case ccEqual: f[in.Dest] = check(Equal(z, f[in.B])); break;
-      case ccGreater:
-      case ccGreaterEqual:
-      case ccLess:
-      case ccLessEqual: f[in.Dest] = check(Ordering(in.Op, z, f[in.B])); break;
-      // "&" and "|" with a leaf on the right, which is read only when needed.
-      case ccAnd: f[in.Dest] = check(IsZero(z) ? ComplexZero : TruthValue(!IsZero(f[in.B]))); break;
-      case ccOr: f[in.Dest] = check(!IsZero(z) ? ComplexOne : TruthValue(!IsZero(f[in.B]))); break;
-      case opMove: f[in.Dest] = z; break;
-      case opJump: ip = code + in.Target; break;
-      case opJumpIfFalse:
-        if (IsZero(z)) ip = code + in.Target;
-        break;
-      case opAndTest:
-        if (IsZero(z)) {
-          f[in.Dest] = check(ComplexZero);
-          ip = code + in.Target;
-        }
-        break;
-      case opOrTest:
-        if (!IsZero(z)) {
-          f[in.Dest] = check(ComplexOne);
-          ip = code + in.Target;
-        }
-        break;
-      case opOrderTest:
-        if (!IsOrderable(z)) {
-          f[in.Dest] = check(ComplexFault(ecComplexArgument));
-          ip = code + in.Target;
-        }
-        break;
-      case opTruth: f[in.Dest] = check(TruthValue(!IsZero(z))); break;
-      case opSimpson:
-        if (!StartIntegral(run, in, f, program.Integrals[in.Record])) {
-          f[in.Dest] = check(f[in.Dest]);
-          ip = code + in.Target;
-        }
-        break;
-      case opSampleDone:
-        if (TakeSample(run, in, f, program.Integrals[in.Record])) ip = code + in.Target;
-        break;
-      default: f[in.Dest] = ComplexZero; break;  // no parse without messages makes another code
-    }
+#define VELTRIX_Z f[in->A]
+#define VELTRIX_W f[in->B]
+#define VELTRIX_NEXT()          \
+  do {                          \
+    if (ip == end) goto Done;   \
+    in = ip++;                  \
+    goto* Labels[in->Op];       \
+  } while (false)
+#define VELTRIX_SET(value)      \
+  do {                          \
+    const TComplex v_ = (value);  \
+    Put(f[in->Dest], v_.re, v_.im);  \
+    VELTRIX_NEXT();             \
+  } while (false)
+  VELTRIX_NEXT();
+ccAbs: VELTRIX_SET(check(ComplexAbs(VELTRIX_Z)));
+ccRe: VELTRIX_SET(check(ComplexRe(VELTRIX_Z)));
+ccIm: VELTRIX_SET(check(ComplexIm(VELTRIX_Z)));
+ccArg: VELTRIX_SET(check(ComplexArg(VELTRIX_Z)));
+ccSqrt: VELTRIX_SET(check(ComplexSqrt(VELTRIX_Z)));
+ccInt: VELTRIX_SET(check(RealOnly(IntOf, VELTRIX_Z)));
+ccU1: VELTRIX_SET(check(RealOnly(RealStep, VELTRIX_Z)));
+ccU2: VELTRIX_SET(check(RealOnly(RealRamp, VELTRIX_Z)));
+ccSgn: VELTRIX_SET(check(RealOnly(RealSign, VELTRIX_Z)));
+ccRound: VELTRIX_SET(check(RealOnly(RoundOf, VELTRIX_Z)));
+ccTrunc: VELTRIX_SET(check(RealOnly(TruncOf, VELTRIX_Z)));
+ccFrac: VELTRIX_SET(check(RealOnly(FracOf, VELTRIX_Z)));
+ccSin: VELTRIX_SET(check(ComplexSin(VELTRIX_Z)));
+ccCos: VELTRIX_SET(check(ComplexCos(VELTRIX_Z)));
+ccTan: VELTRIX_SET(check(ComplexTan(VELTRIX_Z)));
+ccAsin: VELTRIX_SET(check(ComplexArcSin(VELTRIX_Z)));
+ccAcos: VELTRIX_SET(check(ComplexArcCos(VELTRIX_Z)));
+ccAtan: VELTRIX_SET(check(ComplexArcTan(VELTRIX_Z)));
+ccSinh: VELTRIX_SET(check(ComplexSinh(VELTRIX_Z)));
+ccCosh: VELTRIX_SET(check(ComplexCosh(VELTRIX_Z)));
+ccTanh: VELTRIX_SET(check(ComplexTanh(VELTRIX_Z)));
+ccAsinh: VELTRIX_SET(check(ComplexArcSinh(VELTRIX_Z)));
+ccAcosh: VELTRIX_SET(check(ComplexArcCosh(VELTRIX_Z)));
+ccAtanh: VELTRIX_SET(check(ComplexArcTanh(VELTRIX_Z)));
+ccExp: VELTRIX_SET(check(ComplexExp(VELTRIX_Z)));
+ccLn: VELTRIX_SET(check(ComplexLn(VELTRIX_Z)));
+ccLog: VELTRIX_SET(check(ComplexLog10(VELTRIX_Z)));
+ccNot: VELTRIX_SET(check(TruthValue(IsZero(VELTRIX_Z))));
+ccMin: VELTRIX_SET(check(ComplexMin(VELTRIX_Z, VELTRIX_W)));
+ccMax: VELTRIX_SET(check(ComplexMax(VELTRIX_Z, VELTRIX_W)));
+ccLogX: VELTRIX_SET(check(ComplexLogX(VELTRIX_Z, VELTRIX_W)));  // base first, then number
+ccMinus: VELTRIX_SET(check(Negated(VELTRIX_Z)));
+ccAdd: VELTRIX_SET(check(ComplexAdd(VELTRIX_Z, VELTRIX_W)));
+ccSub: VELTRIX_SET(check(ComplexSub(VELTRIX_Z, VELTRIX_W)));
+ccMul: VELTRIX_SET(check(ComplexMul(VELTRIX_Z, VELTRIX_W)));
+ccDiv: VELTRIX_SET(check(ComplexDiv(VELTRIX_Z, VELTRIX_W)));
+ccPower: VELTRIX_SET(check(ComplexPower(VELTRIX_Z, VELTRIX_W)));
+ccEqual: VELTRIX_SET(check(Equal(VELTRIX_Z, VELTRIX_W)));
+ccGreater:
+ccGreaterEqual:
+ccLess:
+ccLessEqual: VELTRIX_SET(check(Ordering(in->Op, VELTRIX_Z, VELTRIX_W)));
+// "&" and "|" with a leaf on the right, which is read only when needed.
+ccAnd: VELTRIX_SET(check(IsZero(VELTRIX_Z) ? ComplexZero : TruthValue(!IsZero(VELTRIX_W))));
+ccOr: VELTRIX_SET(check(!IsZero(VELTRIX_Z) ? ComplexOne : TruthValue(!IsZero(VELTRIX_W))));
+opMove: VELTRIX_SET(VELTRIX_Z);
+opJump:
+  ip = code + in->Target;
+  VELTRIX_NEXT();
+opJumpIfFalse:
+  if (IsZero(VELTRIX_Z)) ip = code + in->Target;
+  VELTRIX_NEXT();
+opAndTest:
+  if (IsZero(VELTRIX_Z)) {
+    f[in->Dest] = check(ComplexZero);
+    ip = code + in->Target;
   }
+  VELTRIX_NEXT();
+opOrTest:
+  if (!IsZero(VELTRIX_Z)) {
+    f[in->Dest] = check(ComplexOne);
+    ip = code + in->Target;
+  }
+  VELTRIX_NEXT();
+opOrderTest:
+  if (!IsOrderable(VELTRIX_Z)) {
+    f[in->Dest] = check(ComplexFault(ecComplexArgument));
+    ip = code + in->Target;
+  }
+  VELTRIX_NEXT();
+opTruth: VELTRIX_SET(check(TruthValue(!IsZero(VELTRIX_Z))));
+opSimpson:
+  if (!StartIntegral(run, *in, f, program.Integrals[in->Record])) {
+    f[in->Dest] = check(f[in->Dest]);
+    ip = code + in->Target;
+  }
+  VELTRIX_NEXT();
+opSampleDone:
+  if (TakeSample(run, *in, f, program.Integrals[in->Record])) ip = code + in->Target;
+  VELTRIX_NEXT();
+opZero:
+Other:
+  VELTRIX_SET(ComplexZero);  // no parse without messages makes another code
+Done:
+#undef VELTRIX_SET
+#undef VELTRIX_NEXT
+#undef VELTRIX_W
+#undef VELTRIX_Z
   return f[program.Result];
 }
 

@@ -138,90 +138,150 @@ finish:
   return false;
 }
 
+// One indirect jump per instruction, at the end of the one before: each
+// operation's own jump learns what usually follows it.
 template <bool Checked>
 double Run(TCode<double>& program, double value1, double value2, double value3,
            TRun<Checked>& run) {
+  static const void* const Labels[128] = {
+      &&rcAbs, &&rcSqrt, &&rcInt, &&rcU1,
+      &&rcU2, &&rcSgn, &&rcRound, &&rcTrunc,
+      &&rcFrac, &&rcSin, &&rcCos, &&rcTan,
+      &&rcAsin, &&rcAcos, &&rcAtan, &&rcSinh,
+      &&rcCosh, &&rcTanh, &&rcAsinh, &&rcAcosh,
+      &&rcAtanh, &&rcExp, &&rcLn, &&rcLog,
+      &&rcNot, &&rcMin, &&rcMax, &&rcLogX,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&rcMinus, &&rcAdd, &&rcSub, &&rcMul,
+      &&rcDiv, &&rcPower, &&rcEqual, &&rcAnd,
+      &&rcOr, &&rcGreater, &&rcGreaterEqual, &&rcLess,
+      &&rcLessEqual, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&opMove, &&opJump, &&opJumpIfFalse, &&opJumpUnless,
+      &&opAndTest, &&opOrTest, &&opTruth, &&Other,
+      &&opSimpson, &&opSampleDone, &&opZero, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
+  };
+  static_assert(int{rcNumber} < int{FirstFlowOp} && int{opZero} < 128);
   double* const f = program.Frame.data();
   f[0] = value1;
   f[1] = value2;
   f[2] = value3;
   const TInstruction* const code = program.Code.data();
   const TInstruction* const end = code + program.Code.size();
+  const TInstruction* ip = code;
+  const TInstruction* in = nullptr;
   const auto check = [&run](double v) { return run.Check(v); };
-  for (const TInstruction* ip = code; ip != end;) {
-    const TInstruction& in = *ip++;
-    const double x = f[in.A];
-    switch (in.Op) {
-      case rcAbs: f[in.Dest] = std::fabs(x); break;
-      case rcSqrt: f[in.Dest] = check(RealSqrt(x)); break;
-      case rcInt: f[in.Dest] = check(IntOf(x)); break;
-      case rcU1: f[in.Dest] = check(RealStep(x)); break;
-      case rcU2: f[in.Dest] = check(RealRamp(x)); break;
-      case rcSgn: f[in.Dest] = check(RealSign(x)); break;
-      case rcRound: f[in.Dest] = check(RoundOf(x)); break;
-      case rcTrunc: f[in.Dest] = check(TruncOf(x)); break;
-      case rcFrac: f[in.Dest] = check(FracOf(x)); break;
-      case rcSin: f[in.Dest] = check(fast::SinOf(x)); break;
-      case rcCos: f[in.Dest] = check(fast::CosOf(x)); break;
-      case rcTan: f[in.Dest] = check(Tangent(x)); break;
-      case rcAsin: f[in.Dest] = check(RealArcSin(x)); break;
-      case rcAcos: f[in.Dest] = check(RealArcCos(x)); break;
-      case rcAtan: f[in.Dest] = check(ArcTangent(x)); break;
-      case rcSinh: f[in.Dest] = check(RealSinh(x)); break;
-      case rcCosh: f[in.Dest] = check(RealCosh(x)); break;
-      case rcTanh: f[in.Dest] = check(RealTanh(x)); break;
-      case rcAsinh: f[in.Dest] = check(RealArcSinh(x)); break;
-      case rcAcosh: f[in.Dest] = check(RealArcCosh(x)); break;
-      case rcAtanh: f[in.Dest] = check(RealArcTanh(x)); break;
-      case rcExp: f[in.Dest] = check(RealExp(x)); break;
-      case rcLn: f[in.Dest] = check(RealLn(x)); break;
-      case rcLog: f[in.Dest] = check(RealLog10(x)); break;
-      case rcNot: f[in.Dest] = check(Truth(IsFalse(x))); break;
-      case rcMin: f[in.Dest] = check(Min(x, f[in.B])); break;
-      case rcMax: f[in.Dest] = check(Max(x, f[in.B])); break;
-      case rcLogX: f[in.Dest] = check(RealLogX(x, f[in.B])); break;  // number first, then base
-      case rcMinus: f[in.Dest] = -x; break;
-      case rcAdd: f[in.Dest] = check(Stored(TExtended{x} + f[in.B])); break;
-      case rcSub: f[in.Dest] = check(Stored(TExtended{x} - f[in.B])); break;
-      case rcMul: f[in.Dest] = check(Stored(TExtended{x} * f[in.B])); break;
-      case rcDiv: f[in.Dest] = check(Quotient(x, f[in.B])); break;
-      case rcPower: f[in.Dest] = check(RealPower(x, f[in.B])); break;
-      case rcEqual:
-      case rcGreater:
-      case rcGreaterEqual:
-      case rcLess:
-      case rcLessEqual: f[in.Dest] = check(Truth(Compare(in.Op, x, f[in.B]))); break;
-      // "&" and "|" with a leaf on the right, which is read only when needed.
-      case rcAnd: f[in.Dest] = check(IsFalse(x) ? 0 : Truth(IsTrue(f[in.B]))); break;
-      case rcOr: f[in.Dest] = check(IsTrue(x) ? 1 : Truth(IsTrue(f[in.B]))); break;
-      case opMove: f[in.Dest] = x; break;
-      case opJump: ip = code + in.Target; break;
-      case opJumpIfFalse:
-        if (IsFalse(x)) ip = code + in.Target;
-        break;
-      case opJumpUnless:
-        if (IsFalse(check(Truth(Compare(in.Aux, x, f[in.B]))))) ip = code + in.Target;
-        break;
-      case opAndTest:
-        if (IsFalse(x)) {
-          f[in.Dest] = check(0);
-          ip = code + in.Target;
-        }
-        break;
-      case opOrTest:
-        if (IsTrue(x)) {
-          f[in.Dest] = check(1);
-          ip = code + in.Target;
-        }
-        break;
-      case opTruth: f[in.Dest] = check(Truth(IsTrue(x))); break;
-      case opSimpson: StartIntegral(run, in, f, program.Integrals[in.Record]); break;
-      case opSampleDone:
-        if (TakeSample(run, in, f, program.Integrals[in.Record])) ip = code + in.Target;
-        break;
-      default: f[in.Dest] = 0; break;  // no parse without messages makes another code
-    }
+  // The operands are read where they are used: an x87 operation loads them
+  // straight from the frame.
+#define VELTRIX_X f[in->A]
+#define VELTRIX_Y f[in->B]
+#define VELTRIX_NEXT()          \
+  do {                          \
+    if (ip == end) goto Done;   \
+    in = ip++;                  \
+    goto* Labels[in->Op];       \
+  } while (false)
+#define VELTRIX_SET(value)      \
+  do {                          \
+    f[in->Dest] = (value);      \
+    VELTRIX_NEXT();             \
+  } while (false)
+  VELTRIX_NEXT();
+rcAbs: VELTRIX_SET(std::fabs(VELTRIX_X));
+rcSqrt: VELTRIX_SET(check(RealSqrt(VELTRIX_X)));
+rcInt: VELTRIX_SET(check(IntOf(VELTRIX_X)));
+rcU1: VELTRIX_SET(check(RealStep(VELTRIX_X)));
+rcU2: VELTRIX_SET(check(RealRamp(VELTRIX_X)));
+rcSgn: VELTRIX_SET(check(RealSign(VELTRIX_X)));
+rcRound: VELTRIX_SET(check(RoundOf(VELTRIX_X)));
+rcTrunc: VELTRIX_SET(check(TruncOf(VELTRIX_X)));
+rcFrac: VELTRIX_SET(check(FracOf(VELTRIX_X)));
+rcSin: VELTRIX_SET(check(fast::SinOf(VELTRIX_X)));
+rcCos: VELTRIX_SET(check(fast::CosOf(VELTRIX_X)));
+rcTan: VELTRIX_SET(check(Tangent(VELTRIX_X)));
+rcAsin: VELTRIX_SET(check(RealArcSin(VELTRIX_X)));
+rcAcos: VELTRIX_SET(check(RealArcCos(VELTRIX_X)));
+rcAtan: VELTRIX_SET(check(ArcTangent(VELTRIX_X)));
+rcSinh: VELTRIX_SET(check(RealSinh(VELTRIX_X)));
+rcCosh: VELTRIX_SET(check(RealCosh(VELTRIX_X)));
+rcTanh: VELTRIX_SET(check(RealTanh(VELTRIX_X)));
+rcAsinh: VELTRIX_SET(check(RealArcSinh(VELTRIX_X)));
+rcAcosh: VELTRIX_SET(check(RealArcCosh(VELTRIX_X)));
+rcAtanh: VELTRIX_SET(check(RealArcTanh(VELTRIX_X)));
+rcExp: VELTRIX_SET(check(RealExp(VELTRIX_X)));
+rcLn: VELTRIX_SET(check(RealLn(VELTRIX_X)));
+rcLog: VELTRIX_SET(check(RealLog10(VELTRIX_X)));
+rcNot: VELTRIX_SET(check(Truth(IsFalse(VELTRIX_X))));
+rcMin: VELTRIX_SET(check(Min(VELTRIX_X, VELTRIX_Y)));
+rcMax: VELTRIX_SET(check(Max(VELTRIX_X, VELTRIX_Y)));
+rcLogX: VELTRIX_SET(check(RealLogX(VELTRIX_X, VELTRIX_Y)));  // number first, then base
+rcMinus: VELTRIX_SET(-VELTRIX_X);
+rcAdd: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} + VELTRIX_Y)));
+rcSub: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} - VELTRIX_Y)));
+rcMul: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} * VELTRIX_Y)));
+rcDiv: VELTRIX_SET(check(Quotient(VELTRIX_X, VELTRIX_Y)));
+rcPower: VELTRIX_SET(check(RealPower(VELTRIX_X, VELTRIX_Y)));
+rcEqual:
+rcGreater:
+rcGreaterEqual:
+rcLess:
+rcLessEqual: VELTRIX_SET(check(Truth(Compare(in->Op, VELTRIX_X, VELTRIX_Y))));
+// "&" and "|" with a leaf on the right, which is read only when needed.
+rcAnd: VELTRIX_SET(check(IsFalse(VELTRIX_X) ? 0 : Truth(IsTrue(VELTRIX_Y))));
+rcOr: VELTRIX_SET(check(IsTrue(VELTRIX_X) ? 1 : Truth(IsTrue(VELTRIX_Y))));
+opMove: VELTRIX_SET(VELTRIX_X);
+opJump:
+  ip = code + in->Target;
+  VELTRIX_NEXT();
+opJumpIfFalse:
+  if (IsFalse(VELTRIX_X)) ip = code + in->Target;
+  VELTRIX_NEXT();
+opJumpUnless:
+  if (IsFalse(check(Truth(Compare(in->Aux, VELTRIX_X, VELTRIX_Y))))) ip = code + in->Target;
+  VELTRIX_NEXT();
+opAndTest:
+  if (IsFalse(VELTRIX_X)) {
+    f[in->Dest] = check(0);
+    ip = code + in->Target;
   }
+  VELTRIX_NEXT();
+opOrTest:
+  if (IsTrue(VELTRIX_X)) {
+    f[in->Dest] = check(1);
+    ip = code + in->Target;
+  }
+  VELTRIX_NEXT();
+opTruth: VELTRIX_SET(check(Truth(IsTrue(VELTRIX_X))));
+opSimpson:
+  StartIntegral(run, *in, f, program.Integrals[in->Record]);
+  VELTRIX_NEXT();
+opSampleDone:
+  if (TakeSample(run, *in, f, program.Integrals[in->Record])) ip = code + in->Target;
+  VELTRIX_NEXT();
+opZero:
+Other:
+  VELTRIX_SET(0);  // no parse without messages makes another code
+Done:
+#undef VELTRIX_SET
+#undef VELTRIX_NEXT
+#undef VELTRIX_Y
+#undef VELTRIX_X
   return f[program.Result];
 }
 

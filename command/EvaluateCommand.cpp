@@ -120,9 +120,17 @@ class TCourse {
     }
     if (repeatCount > 1) {
       TValue result = Pieces::Zero();
-      for (std::int32_t done = 1; done < repeatCount; Monitor_.Completed(++done)) {
-        if (Monitor_.Cancelled()) return EndCancelled(), std::nullopt;
+      // The token and the count to the next clock reading stay in registers
+      // across the evaluations, so a repetition pays one load and one
+      // decrement for them.
+      const TCancelToken* const token = Monitor_.Token();
+      std::int64_t unitsToClock = 1;
+      for (std::int32_t done = 1; done < repeatCount;) {
+        if (token != nullptr && token->load(std::memory_order_relaxed))
+          return EndCancelled(), std::nullopt;
         result = EvaluateTree<Pieces>(program, values);
+        ++done;
+        if (--unitsToClock == 0) unitsToClock = Monitor_.Clocked(done);
       }
       if (!checkedStore(result)) return std::nullopt;
     }

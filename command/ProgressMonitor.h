@@ -38,6 +38,16 @@ class TProgressMonitor final : public TEvaluationMonitor {
     if (--UnitsToClock_ == 0) Tick();
   }
 
+  // For a loop that counts the units to the next clock reading itself: the
+  // clock is read now, with done units done; gives the units until the next.
+  std::int64_t Clocked(std::int64_t done) {
+    Done_ = done;
+    Tick();
+    return Stride_;
+  }
+
+  const TCancelToken* Token() const { return Cancel_; }
+
   bool Poll() override {
     Tick();
     return Cancelled();

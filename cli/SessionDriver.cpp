@@ -24,6 +24,10 @@ int DriveSession(TSession& session, TLineSource& source, TCancelToken& cancel,
         err.flush();
         return std::max(status, static_cast<int>(ceUsage));
     }
+    // A Ctrl-C that came while the line was typed but before the editor
+    // could see it has done its work there (the terminal drops the typed
+    // text); it must not cancel the line's evaluation.
+    if (interactive) cancel.store(false);
     const TSession::TLineResult result = session.RunLine(number++, line, &cancel, progress);
     if (result.Kind == TSession::TLineKind::lkQuit) return status;
     if (result.Status == ceCancelled && interactive) continue;

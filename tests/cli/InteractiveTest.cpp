@@ -9,11 +9,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 
@@ -73,14 +75,35 @@ class TTerminal {
     }
   }
 
-  // Ctrl-D at an empty prompt; the exit status.
+  // Until the line editor has the terminal: a control key typed while the
+  // terminal is still in its line mode means something else there (Ctrl-D
+  // there would reach the editor as a NUL).
+  bool WaitForEditing() {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (struct termios mode {}; std::chrono::steady_clock::now() < deadline;) {
+      if (tcgetattr(Master_, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  // Ctrl-D at an empty prompt; the exit status, or -1 when the program has
+  // not ended in time.
   int EndWithCtrlD() {
+    if (!WaitForEditing()) return -1;
     Type("\x04");
-    WaitFor("\n");  // the session's last line break; also drains the output
-    int status = 0;
-    if (waitpid(Pid_, &status, 0) != Pid_ || !WIFEXITED(status)) return -1;
-    Status_ = WEXITSTATUS(status);
-    return Status_;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      WaitFor("\n");  // drains the output, so the program never blocks on it
+      int status = 0;
+      const pid_t ended = waitpid(Pid_, &status, WNOHANG);
+      if (ended == Pid_) {
+        Status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return Status_;
+      }
+      if (ended < 0 || std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   // What came after the last wait.
@@ -121,6 +144,7 @@ TEST_F(Interactive, AnswersAnExpressionAndASettingTakesEffect) {
   terminal.Type("1/3\r");
   EXPECT_SEEN(terminal, "0.333333\r\n> ");
   // Ctrl-C at the prompt throws away what was typed.
+  ASSERT_TRUE(terminal.WaitForEditing());
   terminal.Type("12345\x03");
   EXPECT_SEEN(terminal, "> ");
   terminal.Type("2*3\r");

@@ -26,8 +26,20 @@ void TGIFImage::SetFileName(const QString& fileName) {
   connect(movie, &QMovie::error, this, [this] { Clear(); });
   // The picture loops for ever, whatever loop count the file itself gives.
   // Queued, so that a restart never runs inside the signal of the last stop.
-  connect(movie, &QMovie::finished, movie, &QMovie::start, Qt::QueuedConnection);
+  connect(
+      movie, &QMovie::finished, movie,
+      [this, movie] {
+        movie->start();
+        movie->setPaused(Paused_);
+      },
+      Qt::QueuedConnection);
   movie->start();
+  movie->setPaused(Paused_);
+}
+
+void TGIFImage::SetPaused(bool paused) {
+  Paused_ = paused;
+  if (Movie_ != nullptr && Movie_->state() != QMovie::NotRunning) Movie_->setPaused(paused);
 }
 
 void TGIFImage::Clear() {

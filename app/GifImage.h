@@ -2,7 +2,7 @@
 // drawn once at its own size from the control's top-left corner and cut at
 // the control's edges (no centring, stretching or tiling). A file that is
 // missing or cannot be read as a GIF leaves the control empty and silent, so
-// the background shows through.
+// the background shows through. The window may pause the playing.
 #pragma once
 
 #include <QString>
@@ -24,6 +24,8 @@ class TGIFImage : public QWidget {
   bool IsEmpty() const { return Movie_ == nullptr; }
   // The running animation, or null when the control is empty.
   QMovie* Movie() const { return Movie_; }
+  // A paused picture holds its frame, also across the restart of its loop.
+  void SetPaused(bool paused);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -32,6 +34,7 @@ class TGIFImage : public QWidget {
   void Clear();
 
   QMovie* Movie_ = nullptr;
+  bool Paused_ = false;
 };
 
 }  // namespace veltrix

@@ -1,7 +1,8 @@
 #include "MathApplication.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -14,10 +15,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
+#include "CommandRunner.h"
 #include "GifImage.h"
+#include "ProgressPanel.h"
 #include "UpDown.h"
 
 namespace veltrix {
@@ -32,6 +37,11 @@ constexpr int kGridRowCount = GridMessageRows + 1;  // the title row, then the m
 constexpr int kGridColWidth = 200;
 constexpr int kGridRowHeight = 16;
 constexpr int kGridLineWidth = 1;
+// A command that ends sooner never shows the progress panel.
+constexpr auto kPanelDelay = std::chrono::milliseconds(500);
+// The panel covers the picture and the grid, which a computing command
+// leaves paused and cleared.
+constexpr QRect kPanelGeometry(6, 232, 441, 121);
 
 QFont WindowFont(int pixelHeight) {
   QFont font;
@@ -89,17 +99,36 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int lef
   return edit;
 }
 
-// A modal box with the text, the caption, the icon and one OK button; returns
-// when the user has closed it.
-void ShowModalBox(QWidget* parent, const QString& caption, const std::string& text,
-                  QMessageBox::Icon icon) {
-  QMessageBox box(parent);
-  box.setWindowTitle(caption);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromStdString(text));
-  box.setIcon(icon);
-  box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
+// What a person does to a control; a running command lets none of it through.
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsMouseButton(QEvent::Type type) {
+  return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick;
 }
 
 }  // namespace
@@ -135,6 +164,20 @@ TForm1::TForm1(const QString& pictureFile, QWidget* parent)
   CreateStringGrid1();
   SetTabOrder();
   Edit1->setFocus();
+
+  ProgressPanel_ = new TProgressPanel(this);
+  ProgressPanel_->setGeometry(kPanelGeometry);
+  ProgressPanel_->hide();
+  PanelDelay_ = new QTimer(this);
+  PanelDelay_->setSingleShot(true);
+  PanelDelay_->setInterval(kPanelDelay);
+  connect(PanelDelay_, &QTimer::timeout, this, [this] {
+    ProgressPanel_->raise();
+    ProgressPanel_->show();
+  });
+  connect(ProgressPanel_, &TProgressPanel::CancelClicked, this, &TForm1::CancelCommand);
+  Runner_ = std::make_unique<TCommandRunner>(Command_, *this);
+  connect(Runner_.get(), &TCommandRunner::Finished, this, &TForm1::CommandEnded);
 
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(UpDown1, &TUpDown::Click, this, &TForm1::UpDown1Click);
@@ -236,11 +279,59 @@ void TForm1::SetTabOrder() {
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void TForm1::Button1Click() { Command_.Evaluate(*this); }
+TForm1::~TForm1() {
+  if (CommandRunning()) {
+    SetComputing(false);
+    QCoreApplication::instance()->removeEventFilter(this);
+  }
+  // The runner waits for a running command before the controls go.
+  Runner_.reset();
+}
 
-void TForm1::UpDown1Click() { Command_.Evaluate(*this); }
+bool TForm1::CommandRunning() const { return Runner_->Running(); }
 
-void TForm1::Edit6Change() { Command_.Edit6Change(*this); }
+void TForm1::Button1Click() { StartCommand(); }
+
+void TForm1::UpDown1Click() { StartCommand(); }
+
+// The running command owns the count; no edit reaches the field meanwhile.
+void TForm1::Edit6Change() {
+  if (!CommandRunning()) Command_.Edit6Change(*this);
+}
+
+void TForm1::StartCommand() {
+  if (CommandRunning()) return;
+  QCoreApplication::instance()->installEventFilter(this);
+  ProgressPanel_->Reset();
+  SetComputing(true);
+  Runner_->Start();
+}
+
+void TForm1::CancelCommand() {
+  if (!CommandRunning()) return;
+  Runner_->Cancel();
+  ProgressPanel_->ShowCancelling();
+}
+
+void TForm1::CommandEnded() {
+  SetComputing(false);
+  QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void TForm1::SetComputing(bool computing) {
+  if (computing == Computing_) return;
+  Computing_ = computing;
+  GIFImage1->SetPaused(computing);
+  if (computing) {
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    ComputingClock_.start();
+    PanelDelay_->start();
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+    PanelDelay_->stop();
+    ProgressPanel_->hide();
+  }
+}
 
 QLineEdit* TForm1::Field(TField field) const {
   switch (field) {
@@ -260,7 +351,10 @@ std::string TForm1::FieldText(TField field) const {
 }
 
 void TForm1::SetFieldText(TField field, const std::string& text) {
-  Field(field)->setText(QString::fromStdString(text));
+  QLineEdit* edit = Field(field);
+  edit->setText(QString::fromStdString(text));
+  // A long answer shows its sign and leading digits, not its end.
+  if (field == TField::fdAnswer) edit->home(false);
 }
 
 TNumberMode TForm1::Mode() const {
@@ -277,11 +371,32 @@ void TForm1::SetGridRow(int row, const std::string& text) {
 }
 
 void TForm1::ShowMessage(const std::string& text, const std::string& caption) {
-  ShowModalBox(this, QString::fromStdString(caption), text, QMessageBox::NoIcon);
+  ShowModalBox(caption, text, false);
 }
 
-void TForm1::ShowErrorBox(const std::string& text) {
-  ShowModalBox(this, QString::fromLatin1(kProgramName), text, QMessageBox::Critical);
+void TForm1::ShowErrorBox(const std::string& text) { ShowModalBox(kProgramName, text, true); }
+
+void TForm1::ShowCancelled(const std::string& text) { SetGridRow(1, text); }
+
+void TForm1::Progress(std::int64_t done, std::int64_t total) {
+  ProgressPanel_->Report(done, total,
+                         std::chrono::milliseconds(ComputingClock_.elapsed()));
+}
+
+// A modal box with the text, the caption, the icon of an error or none, and
+// one OK button; returns when the user has closed it. A command waits on it
+// without computing, so the picture plays meanwhile.
+void TForm1::ShowModalBox(const std::string& caption, const std::string& text, bool error) {
+  const bool computing = Computing_;
+  SetComputing(false);
+  QMessageBox box(this);
+  box.setWindowTitle(QString::fromStdString(caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromStdString(text));
+  box.setIcon(error ? QMessageBox::Critical : QMessageBox::NoIcon);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+  SetComputing(computing);
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
@@ -291,6 +406,26 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  CancelCommand();
+  QWidget::closeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  auto* widget = qobject_cast<QWidget*>(watched);
+  // Boxes are windows of their own and take their input as usual.
+  if (!IsUserInput(type) || widget == nullptr || widget->window() != this) return false;
+  if (widget == ProgressPanel_->CancelButton() && IsMouseButton(type)) return false;
+  if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    CancelCommand();
+  } else if (type == QEvent::ShortcutOverride) {
+    // Claimed for the key press, which is dropped in turn: no access key fires.
+    event->accept();
+  }
+  return true;
 }
 
 }  // namespace veltrix

@@ -3,10 +3,16 @@
 // the screenshots; a fixed client area of 453 x 359 and a close box only. It owns the Evaluate command and forwards its three
 // events to it (Button1Click, UpDown1Click, Edit6Change); the command keeps
 // the repeat count and the stored results, the window none of its own.
+// A command computes on a worker thread while the window stays live: a busy
+// cursor at once, a progress panel with Cancel after half a second, Esc and
+// closing cancel too, and no other key or click reaches the controls until
+// the command has ended. Its methods are called on the window's thread only.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "EvaluateCommand.h"
@@ -16,10 +22,13 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class QTimer;
 
 namespace veltrix {
 
+class TCommandRunner;
 class TGIFImage;
+class TProgressPanel;
 class TUpDown;
 
 // "Veltrix", two blanks and the project's contact address.
@@ -40,8 +49,15 @@ class TForm1 : public QWidget, public TCalculatorWindow {
  public:
   explicit TForm1(const QString& pictureFile = DefaultPictureFile(),
                   QWidget* parent = nullptr);
+  // A command still running is cancelled and waited for.
+  ~TForm1() override;
 
+  // Read it while no command runs: a running one changes it on its worker.
   const TEvaluateCommand& Command() const { return Command_; }
+  // From the start of a command to its end, its boxes included.
+  bool CommandRunning() const;
+  // The command computes: it runs and none of its boxes is open.
+  bool Computing() const { return Computing_; }
 
   std::string FieldText(TField field) const override;
   void SetFieldText(TField field, const std::string& text) override;
@@ -51,11 +67,19 @@ class TForm1 : public QWidget, public TCalculatorWindow {
   void SetGridRow(int row, const std::string& text) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void ShowErrorBox(const std::string& text) override;
+  // Row 1 says why no answer came; no box.
+  void ShowCancelled(const std::string& text) override;
+  void Progress(std::int64_t done, std::int64_t total) override;
 
  protected:
   // Enter anywhere in the window presses the default button. Esc is left
   // alone: unlike a dialog, this window does not close on it.
   void keyPressEvent(QKeyEvent* event) override;
+  // Closing while a command runs cancels it; the window goes at once.
+  void closeEvent(QCloseEvent* event) override;
+  // While a command runs: Esc cancels, the Cancel button acts, and every
+  // other key, click, wheel turn or drop meant for this window is dropped.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreatePanel1();
@@ -68,9 +92,24 @@ class TForm1 : public QWidget, public TCalculatorWindow {
   void UpDown1Click();
   void Edit6Change();
 
+  void StartCommand();
+  void CancelCommand();
+  void CommandEnded();
+  // Computing: busy cursor, the picture paused, the panel due in half a
+  // second. Not computing (a box is open, or the command has ended): the
+  // usual cursor, the picture playing, no panel.
+  void SetComputing(bool computing);
+  void ShowModalBox(const std::string& caption, const std::string& text, bool error);
+
   QLineEdit* Field(TField field) const;
 
   TEvaluateCommand Command_;
+  // A member, so its worker has ended before the controls go.
+  std::unique_ptr<TCommandRunner> Runner_;
+  bool Computing_ = false;
+  QElapsedTimer ComputingClock_;
+  QTimer* PanelDelay_ = nullptr;
+  TProgressPanel* ProgressPanel_ = nullptr;
 
   TGIFImage* GIFImage1 = nullptr;
   QLineEdit* Edit1 = nullptr;

@@ -12,8 +12,9 @@ namespace {
 QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow) {
   auto* button = new QToolButton(parent);
   button->setArrowType(arrow);
-  // Held down, an arrow goes on stepping, as a spinner's arrows do.
-  button->setAutoRepeat(true);
+  // One press is one step and at most one command: an arrow held down does
+  // not repeat, so commands can never pile up behind the first.
+  button->setAutoRepeat(false);
   // The spinner takes the focus as a whole, not arrow by arrow.
   button->setFocusPolicy(Qt::NoFocus);
   return button;

@@ -1,97 +1,24 @@
 // The main window driven through its running widgets on the offscreen
 // platform: the controls' places and fonts, the keyboard, the spinner, the repeat
 // count, the grid and the picture. Message boxes are recorded, not shown.
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QMovie>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 #include <QToolButton>
-#include <functional>
-#include <memory>
-#include <ostream>
-#include <string>
-#include <vector>
 
 #include "EvalError.h"
-#include "Format.h"
 #include "GifImage.h"
-#include "MathApplication.h"
-#include "UpDown.h"
-
-// Readable failure messages for Qt's strings.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+#include "WindowSupport.h"
 
 namespace veltrix {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "window_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = new QApplication(argc, argv);
-  return *application;
-}
-
-struct TBox {
-  std::string text;
-  std::string caption;
-  bool error;
-};
-
-// The window with its message boxes recorded instead of shown.
-class TRecordingForm : public TForm1 {
- public:
-  using TForm1::TForm1;
-  std::vector<TBox> Boxes;
-  void ShowMessage(const std::string& text, const std::string& caption) override {
-    Boxes.push_back({text, caption, false});
-  }
-  void ShowErrorBox(const std::string& text) override { Boxes.push_back({text, "", true}); }
-};
-
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    App();
-    form = std::make_unique<TRecordingForm>(QStringLiteral(VELTRIX_TEST_PICTURE));
-  }
-
-  template <class W = QWidget>
-  W* Control(const char* name) const {
-    auto* widget = form->findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
-  QLineEdit* Edit(const char* name) const { return Control<QLineEdit>(name); }
-  QString GridRow(int row) const {
-    return Control<QTableWidget>("StringGrid1")->item(row, 0)->text();
-  }
-  TUpDown* Spinner() const { return Control<TUpDown>("UpDown1"); }
-  QString Answer() const { return Edit("Edit5")->text(); }
-  static QString Real(double x, int decimals) {
-    return QString::fromStdString(FormatReal(x, decimals));
-  }
-  void ShowActive() {
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  }
-
-  std::unique_ptr<TRecordingForm> form;
-};
+using WindowTest = TWindowFixture<>;
 
 TEST_F(WindowTest, StartsWithItsTitleSizeAndStartValues) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Veltrix  veltrix@example.org"));
@@ -223,11 +150,13 @@ TEST_F(WindowTest, EnterInAnyFieldRunsTheCommand) {
     QWidget* control = Control(name);
     control->setFocus();
     QTest::keyClick(control, Qt::Key_Return);
+    ASSERT_TRUE(CommandEnds(*form));
     EXPECT_EQ(Answer(), Real(3, 3)) << name;
   }
   // The keypad's Enter serves as well.
   form->SetFieldText(TField::fdAnswer, "none");
   QTest::keyClick(Edit("Edit2"), Qt::Key_Enter, Qt::KeypadModifier);
+  ASSERT_TRUE(CommandEnds(*form));
   EXPECT_EQ(Answer(), Real(3, 3));
   EXPECT_TRUE(form->Boxes.empty());
 }
@@ -238,12 +167,14 @@ TEST_F(WindowTest, AltEAndAClickRunTheCommand) {
   Edit("Edit2")->setFocus();
   QTest::keyClick(Edit("Edit2"), Qt::Key_E, Qt::AltModifier);
   // An access key presses the button visibly, so the click comes a moment later.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Answer() == Real(6, 3); }, 2000)) << Answer().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Answer() == Real(6, 3); }, kCommandTimeoutMs))
+      << Answer().toStdString();
+  ASSERT_TRUE(CommandEnds(*form));
   // Alt+E is the button's, not a letter typed into the field.
   EXPECT_EQ(Edit("Edit2")->text(), QStringLiteral("0"));
 
   form->SetFieldText(TField::fdExpression, "7");
-  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ClickEvaluate();
   EXPECT_EQ(Answer(), Real(7, 3));
 }
 
@@ -257,25 +188,29 @@ TEST_F(WindowTest, EscapeDoesNotCloseTheWindow) {
 
 TEST_F(WindowTest, SpinnerRunsTheCommandOnlyWhenItsPositionChanges) {
   TUpDown* spinner = Spinner();
+  const auto click = [&](QToolButton* arrow) {
+    QTest::mouseClick(arrow, Qt::LeftButton);
+    ASSERT_TRUE(CommandEnds(*form));
+  };
   form->SetFieldText(TField::fdExpression, "1/8");
-  for (int i = 0; i < 6; ++i) QTest::mouseClick(spinner->UpButton(), Qt::LeftButton);
+  for (int i = 0; i < 6; ++i) click(spinner->UpButton());
   EXPECT_EQ(spinner->Position(), 9);
   EXPECT_EQ(Answer(), Real(0.125, 9));
 
   // Past the top nothing runs: the new expression is not evaluated.
   form->SetFieldText(TField::fdExpression, "5");
-  QTest::mouseClick(spinner->UpButton(), Qt::LeftButton);
+  click(spinner->UpButton());
   EXPECT_EQ(spinner->Position(), 9);
   EXPECT_EQ(Answer(), Real(0.125, 9));
 
-  QTest::mouseClick(spinner->DownButton(), Qt::LeftButton);
+  click(spinner->DownButton());
   EXPECT_EQ(Answer(), Real(5, 8));
-  for (int i = 0; i < 8; ++i) QTest::mouseClick(spinner->DownButton(), Qt::LeftButton);
+  for (int i = 0; i < 8; ++i) click(spinner->DownButton());
   EXPECT_EQ(spinner->Position(), 0);
   EXPECT_EQ(Answer(), Real(5, 0));
 
   form->SetFieldText(TField::fdExpression, "6");
-  QTest::mouseClick(spinner->DownButton(), Qt::LeftButton);
+  click(spinner->DownButton());
   EXPECT_EQ(spinner->Position(), 0);
   EXPECT_EQ(Answer(), Real(5, 0));
 }
@@ -361,7 +296,7 @@ TEST_F(WindowTest, OnlyTheExpressionFieldHasALengthLimit) {
 
 TEST_F(WindowTest, GridListsParseErrorsAndLeavesTheAnswer) {
   form->SetFieldText(TField::fdExpression, "(1 2)");
-  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ClickEvaluate();
   EXPECT_EQ(GridRow(0), QStringLiteral("Parsing errors"));
   EXPECT_EQ(GridRow(1), QStringLiteral("Expected : )"));
   EXPECT_EQ(GridRow(2), QStringLiteral("Expected : end"));
@@ -371,18 +306,18 @@ TEST_F(WindowTest, GridListsParseErrorsAndLeavesTheAnswer) {
   // The radio group's second item switches the titles to Complex mode's.
   Control<QGroupBox>("RadioGroup1")->findChildren<QRadioButton*>().at(1)->click();
   EXPECT_EQ(form->Mode(), TNumberMode::nmComplex);
-  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ClickEvaluate();
   EXPECT_EQ(GridRow(0), QStringLiteral("Parsing Errors"));
   form->SetFieldText(TField::fdExpression, "3*i");
-  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ClickEvaluate();
   EXPECT_EQ(Answer().toStdString(), FormatComplex(TComplex{0, 3}, 3));
 }
 
 TEST_F(WindowTest, GridShowsTheLastEvaluationError) {
   form->SetFieldText(TField::fdExpression, "(1 2)");
-  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ClickEvaluate();
   form->SetFieldText(TField::fdExpression, "1/0");
-  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ClickEvaluate();
   EXPECT_EQ(GridRow(0), QStringLiteral("Evaluation errors"));
   EXPECT_EQ(GridRow(1).toStdString(),
             std::string("Error :  ") + EvalErrorMessages[ecDivisionByZero]);
@@ -392,7 +327,7 @@ TEST_F(WindowTest, GridShowsTheLastEvaluationError) {
 
 TEST_F(WindowTest, ValueFieldFaultsGoToTheWindowsMessageBox) {
   form->SetFieldText(TField::fdValue2, "x");
-  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ClickEvaluate();
   ASSERT_EQ(form->Boxes.size(), 1u);
   EXPECT_EQ(form->Boxes[0].text, "Bad variable 2");
   EXPECT_EQ(form->Boxes[0].caption, "ERROR");
@@ -402,7 +337,7 @@ TEST_F(WindowTest, ValueFieldFaultsGoToTheWindowsMessageBox) {
 TEST_F(WindowTest, TimeAndFaultsGoToTheWindowsBoxes) {
   Control<QCheckBox>("CheckBox1")->setChecked(true);
   form->SetFieldText(TField::fdExpression, "1+1");
-  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ClickEvaluate();
   ASSERT_EQ(form->Boxes.size(), 1u);
   EXPECT_EQ(form->Boxes[0].caption, "Evaluation Time");
   EXPECT_TRUE(QString::fromStdString(form->Boxes[0].text).endsWith(QStringLiteral(" msec")));
@@ -410,7 +345,7 @@ TEST_F(WindowTest, TimeAndFaultsGoToTheWindowsBoxes) {
   // A fault no guard catches ends the command in the standard error box.
   Control<QCheckBox>("CheckBox1")->setChecked(false);
   form->SetFieldText(TField::fdExpression, "round(10000000000)");
-  QTest::mouseClick(Control("Button1"), Qt::LeftButton);
+  ClickEvaluate();
   ASSERT_EQ(form->Boxes.size(), 2u);
   EXPECT_TRUE(form->Boxes[1].error);
   EXPECT_EQ(form->Boxes[1].text, "Invalid floating point operation");
@@ -457,22 +392,6 @@ TEST(PictureTest, IsFoundBesideTheExecutableInTheBuildTree) {
   const QString picture = PictureFileBeside(QStringLiteral(VELTRIX_TEST_BIN_DIR));
   EXPECT_EQ(picture, QDir::cleanPath(QStringLiteral(VELTRIX_TEST_PICTURE)));
   EXPECT_TRUE(QFile::exists(picture));
-}
-
-// Waits in the box's own event loop until a message box is up, checks it and
-// presses its OK button, as a person would.
-void AnswerNextBox(std::function<void(QMessageBox*)> check) {
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, check] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    poll->stop();
-    poll->deleteLater();
-    check(box);
-    box->button(QMessageBox::Ok)->click();
-  });
-  poll->start();
 }
 
 TEST(MessageBoxTest, AreModalWithTheTextTheCaptionAndOneOkButton) {

@@ -12,10 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -415,10 +417,20 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  auto* widget = qobject_cast<QWidget*>(watched);
-  // Boxes are windows of their own and take their input as usual.
-  if (!IsUserInput(type) || widget == nullptr || widget->window() != this) return false;
-  if (widget == ProgressPanel_->CancelButton() && IsMouseButton(type)) return false;
+  if (!IsUserInput(type)) return false;
+  QWidget* target = nullptr;
+  if (QWindow* handle = windowHandle(); handle != nullptr && watched == handle) {
+    // Seen here before Qt hands the focus to the control under a click.
+    target = IsMouseButton(type) ? childAt(static_cast<QMouseEvent*>(event)->position().toPoint())
+                                 : this;
+  } else if (auto* widget = qobject_cast<QWidget*>(watched)) {
+    // Boxes are windows of their own and take their input as usual.
+    if (widget->window() != this) return false;
+    target = widget;
+  } else {
+    return false;
+  }
+  if (target == ProgressPanel_->CancelButton() && IsMouseButton(type)) return false;
   if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     CancelCommand();
   } else if (type == QEvent::ShortcutOverride) {

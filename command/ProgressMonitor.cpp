@@ -30,6 +30,10 @@ void TProgressMonitor::Tick() {
   if (now - LastClock_ < ClockInterval && Stride_ < MaxStride) Stride_ *= 2;
   LastClock_ = now;
   UnitsToClock_ = Stride_;
+  Report(now);
+}
+
+void TProgressMonitor::Report(TClock::time_point now) {
   if (now < NextReport_ || !Report_) return;
   NextReport_ = now + ReportInterval;
   // The report may compute in floating point; the job's flags are read after

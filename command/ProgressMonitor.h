@@ -48,13 +48,17 @@ class TProgressMonitor final : public TEvaluationMonitor {
 
   const TCancelToken* Token() const { return Cancel_; }
 
+  // From inside a unit (a long integral): reports, but leaves the units'
+  // stride alone, so that polls a fraction of a millisecond apart do not
+  // stretch it and leave the count of units done behind.
   bool Poll() override {
-    Tick();
+    if (Total_ >= 0) Report(TClock::now());
     return Cancelled();
   }
 
  private:
   void Tick();
+  void Report(TClock::time_point now);
 
   const TCancelToken* Cancel_;
   TReport Report_;

@@ -222,6 +222,23 @@ TEST(Progress, ComesAtMostTenTimesASecond) {
   }
 }
 
+// Each repetition integrates for about a millisecond, polling the monitor
+// several times; the count of repetitions done still rises from report to
+// report.
+TEST(Progress, CountsRepetitionsThatPollFromInside) {
+  TRecordingWindow window(TNumberMode::nmReal);
+  window.Set("simpson(sin(x)*x, 0, 1, 20000, x)", "$7FFFFFFF");
+  TCancelToken cancel{false};
+  window.OnProgress = [&](std::int64_t, std::int64_t) {
+    if (window.Reports.size() == 4) cancel = true;
+  };
+  TEvaluateCommand command;
+  command.Evaluate(window, &cancel);
+  ASSERT_EQ(window.Reports.size(), 4u);
+  for (std::size_t k = 1; k < window.Reports.size(); ++k)
+    EXPECT_GT(window.Reports[k].Done, window.Reports[k - 1].Done) << k;
+}
+
 // A report may compute in floating point and leave flags behind; the command
 // must still see only its own evaluation's faults. The integral is sized to
 // run about two seconds, so that reports come while it runs.

@@ -92,7 +92,9 @@ struct TPointRunner {
         Values[axis.Variable] = x;
     }
     EvalError.Flag = false;
-    ClearFpFaults();
+    // Clearing the flags costs more than a short evaluation; they need it
+    // only after a point that raised one of the three (or before the first).
+    if (RaisedFpFault() != TFpFault::fpNone) ClearFpFaults();
     const auto value = EvaluateTree<Pieces>(Program, Values);
     if (monitor.Cancelled()) return false;
     out.Fault = EvaluationFault<Pieces>(Program, Values);
@@ -116,11 +118,13 @@ struct TPointRunner {
 using TClock = std::chrono::steady_clock;
 constexpr TClock::duration FlushInterval = std::chrono::milliseconds(50);
 
-// Points a worker takes at a time, and chunks in flight per worker: enough to
-// keep every worker busy while the writer catches up, few enough to bound
-// the memory.
-constexpr std::int64_t ChunkPoints = 256;
-constexpr std::int64_t ChunksPerWorker = 4;
+// Points a worker takes at a time (at most; fewer for a short sweep, so that
+// every worker gets many chunks and all end together), and chunks in flight
+// per worker: enough to keep every worker busy while the writer catches up,
+// few enough to bound the memory.
+constexpr std::int64_t MaxChunkPoints = 256;
+constexpr std::int64_t ChunksPerJob = 64;
+constexpr std::int64_t ChunksPerWorker = 16;
 
 struct TChunk {
   std::vector<TPointResult> Points;
@@ -153,12 +157,13 @@ class TSweepRun {
     Total_ = SweepPointCount(Plan_);
     Sink_.Start();
     Monitor_.Start(Total_);
-    const std::int64_t chunks = (Total_ + ChunkPoints - 1) / ChunkPoints;
-    const int jobs = static_cast<int>(std::clamp<std::int64_t>(Plan_.Jobs, 1, chunks));
+    const std::int64_t jobs = std::clamp<std::int64_t>(Plan_.Jobs, 1, Total_);
+    ChunkPoints_ = std::clamp<std::int64_t>(Total_ / (jobs * ChunksPerJob), 1, MaxChunkPoints);
+    const std::int64_t chunks = (Total_ + ChunkPoints_ - 1) / ChunkPoints_;
     if (jobs == 1)
       RunHere(parse.Tree.Root);
     else
-      RunOnWorkers(jobs, chunks);
+      RunOnWorkers(static_cast<int>(jobs), chunks);
     Sink_.Flush();
     Outcome_.Cancelled = Outcome_.Points < Total_;
     return Outcome_;
@@ -179,7 +184,7 @@ class TSweepRun {
       if (Monitor_.Cancelled() || !runner.Evaluate(index, point, Monitor_)) return;
       Sink_.Format(point, point.Row);
       Give(point);
-      if (index % ChunkPoints == 0 && TClock::now() >= nextFlush) {
+      if (index % MaxChunkPoints == 0 && TClock::now() >= nextFlush) {
         Sink_.Flush();
         nextFlush = TClock::now() + FlushInterval;
       }
@@ -191,7 +196,7 @@ class TSweepRun {
   void RunOnWorkers(int jobs, std::int64_t chunks) {
     Chunks_ = chunks;
     Slots_.resize(static_cast<std::size_t>(jobs * ChunksPerWorker));
-    for (TChunk& slot : Slots_) slot.Points.resize(ChunkPoints);
+    for (TChunk& slot : Slots_) slot.Points.resize(static_cast<std::size_t>(ChunkPoints_));
     std::vector<std::thread> workers;
     for (int j = 0; j < jobs; ++j) workers.emplace_back([this] { Work(); });
     Write();
@@ -222,8 +227,8 @@ class TSweepRun {
       const std::int64_t chunk = Next_++;
       lock.unlock();
       TChunk& slot = SlotOf(chunk);
-      const std::int64_t first = chunk * ChunkPoints;
-      const std::int64_t count = std::min(ChunkPoints, Total_ - first);
+      const std::int64_t first = chunk * ChunkPoints_;
+      const std::int64_t count = std::min(ChunkPoints_, Total_ - first);
       std::int64_t done = 0;
       while (done < count && !monitor.Cancelled()) {
         TPointResult& point = slot.Points[static_cast<std::size_t>(done)];
@@ -253,7 +258,7 @@ class TSweepRun {
           WriterWake_.wait_for(lock, ProgressWait, [&] { return slot.Ready || Stop_; });
         }
       }
-      const std::int64_t asked = std::min(ChunkPoints, Total_ - chunk * ChunkPoints);
+      const std::int64_t asked = std::min(ChunkPoints_, Total_ - chunk * ChunkPoints_);
       for (std::int64_t i = 0; i < slot.Count; ++i) Give(slot.Points[static_cast<std::size_t>(i)]);
       if (slot.Count < asked) return;
       {
@@ -273,6 +278,7 @@ class TSweepRun {
   TProgressMonitor Monitor_;
   TSweepOutcome Outcome_;
   std::int64_t Total_ = 0;
+  std::int64_t ChunkPoints_ = MaxChunkPoints;
 
   std::mutex Mutex_;
   std::condition_variable WorkerWake_;

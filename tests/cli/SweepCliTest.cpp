@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ class SweepCli : public ::testing::Test {
   fs::path Folder;
 };
 
+// prefix, a count of milliseconds, suffix: the time varies, its form does not.
+bool IsTime(const std::string& text, const std::string& prefix, const std::string& suffix) {
+  if (text.size() <= prefix.size() + suffix.size() || !text.starts_with(prefix) || !text.ends_with(suffix))
+    return false;
+  const std::string digits = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 TEST_F(SweepCli, WritesTheTableInEachFormat) {
   const TRun text = RunCli({"-l", "xy", "-2", "10", "-s", "x=0:2:2", "x/(x-1)+y"});
   EXPECT_EQ(text.out,
@@ -49,18 +58,20 @@ TEST_F(SweepCli, WritesTheTableInEachFormat) {
   EXPECT_EQ(csv.status, 0);
 
   const TRun json = RunCli({"--format", "json", "-t", "-s", "x=0:2147483648:1", "round(x)"});
-  EXPECT_EQ(json.out,
-            "{\"x\": 0, \"answer\": \"0.000\", \"value\": 0, \"status\": 0, \"messages\": []}\n"
-            "{\"x\": 2147483648, \"answer\": null, \"value\": null, \"status\": 4, "
-            "\"messages\": [\"Invalid floating point operation\"]}\n"
-            "{\"time_ms\": 0}\n");
+  const std::string points =
+      "{\"x\": 0, \"answer\": \"0.000\", \"value\": 0, \"status\": 0, \"messages\": []}\n"
+      "{\"x\": 2147483648, \"answer\": null, \"value\": null, \"status\": 4, "
+      "\"messages\": [\"Invalid floating point operation\"]}\n";
+  EXPECT_EQ(json.out.substr(0, points.size()), points);
+  EXPECT_TRUE(IsTime(json.out.substr(std::min(points.size(), json.out.size())), "{\"time_ms\": ", "}\n"))
+      << json.out;
   EXPECT_EQ(json.err, "");
   EXPECT_EQ(json.status, 4);
 }
 
 TEST_F(SweepCli, ReportsTheTimeAndTheParseErrorsAsTheOneShotFormDoes) {
   const TRun timed = RunCli({"-t", "--format", "csv", "-s", "x=0:1:3", "x"});
-  EXPECT_EQ(timed.err, "Evaluation Time: 0 msec\n");
+  EXPECT_TRUE(IsTime(timed.err, "Evaluation Time: ", " msec\n")) << timed.err;
   EXPECT_EQ(timed.status, 0);
   const TRun parse = RunCli({"-s", "x=0:1:3", "--plot", In("p.png"), "2*"});
   EXPECT_EQ(parse.out, "");

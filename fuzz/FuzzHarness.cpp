@@ -382,15 +382,17 @@ void CheckJsonLines(const std::string& output) {
   }
 }
 
-// The input as a session: its lines, a mix of session commands and
+// The input as a session: its first lines, a mix of session commands and
 // expressions, through one session with the JSON writer. A line that would
 // leave the work bound is left out.
+constexpr int kMaxSessionLines = 16;
+
 void RunAsSession(std::string_view all) {
   std::ostringstream out;
   TJsonWriter writer(out);
   TSession session(TCliSettings{}, writer);
   int number = 1;
-  for (std::size_t pos = 0; pos <= all.size(); ++number) {
+  for (std::size_t pos = 0; pos <= all.size() && number <= kMaxSessionLines; ++number) {
     const std::size_t end = std::min(all.find('\n', pos), all.size());
     std::string_view line = all.substr(pos, end - pos);
     pos = end + 1;

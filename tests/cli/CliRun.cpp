@@ -29,6 +29,17 @@ std::string ReadFile(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void ExecCli(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string program = VELTRIX_CLI_PATH;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 TRun RunCli(const std::vector<std::string>& args, const std::string& input) {
   const std::string inName = TempFile(input), outName = TempFile(""), errName = TempFile("");
   TRun run;
@@ -41,14 +52,7 @@ TRun RunCli(const std::vector<std::string>& args, const std::string& input) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> argv;
-    std::string program = VELTRIX_CLI_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecCli(args);
   }
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))

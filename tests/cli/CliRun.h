@@ -17,6 +17,9 @@ struct TRun {
 std::string TempFile(const std::string& content);
 std::string ReadFile(const std::string& name);
 
+// In a child process: becomes veltrix-cli with these arguments.
+[[noreturn]] void ExecCli(const std::vector<std::string>& args);
+
 TRun RunCli(const std::vector<std::string>& args, const std::string& input = "");
 
 }  // namespace veltrix::test

@@ -1,0 +1,258 @@
+// Sessions and the one-shot form as streams: any bytes on a line are
+// answered as `veltrix-cli -` answers them, answers reach a pipe before the
+// next line is written, a long file runs, Ctrl-C (SIGINT) ends a batch or a
+// one-shot command with 130 after what it had, and the JSON form of the
+// one-shot command and of a file that cannot be read.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliRun.h"
+#include "ShownText.h"
+
+namespace {
+
+using veltrix::Shown;
+using veltrix::test::RunCli;
+using veltrix::test::TempFile;
+using veltrix::test::TRun;
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+TEST(SessionLines, AnyBytesAreAnsweredAsADashAnswersThem) {
+  const std::string huge = "1" + std::string(400, '0');
+  const std::vector<std::string> lines = {
+      std::string("\0", 1), std::string("1+\0" "2", 4), "\xff\xfe", "\xc3\xa9", "x\x80",
+      "1" + std::string(10000000, ' ') + "+1", std::string(2000, '(') + "1", huge, "-",
+      "\x1b[2J", "1 2 3", "\t1"};
+  for (const std::string& line : lines) {
+    const TRun dash = RunCli({"-"}, line + "\n");
+    const TRun session = RunCli({}, line + "\n");
+    EXPECT_EQ(session.out, dash.out) << Shown(line);
+    EXPECT_EQ(session.err, dash.err) << Shown(line);
+    EXPECT_EQ(session.status, dash.status) << Shown(line);
+  }
+}
+
+TEST(SessionLines, ALongFileRunsLineByLine) {
+  constexpr int count = 100000;
+  std::string input;
+  for (int k = 0; k < count; ++k) input += k % 2 == 0 ? "1+1\n" : "# a comment\n";
+  const std::string file = TempFile(input);
+  const TRun run = RunCli({"-f", file});
+  std::remove(file.c_str());
+  EXPECT_EQ(run.status, 0);
+  std::string expected;
+  for (int k = 0; k < count / 2; ++k) expected += "2.000\n";
+  EXPECT_TRUE(run.out == expected) << run.out.size() << " bytes";
+}
+
+TEST(SessionLines, AFileThatCannotBeReadIsReportedInEitherFormat) {
+  for (const char* format : {"text", "json"}) {
+    const TRun missing = RunCli({"--format", format, "-f", "/nonexistent/lines"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err,
+              "veltrix-cli: cannot read '/nonexistent/lines': No such file or directory\n");
+    const TRun folder = RunCli({"--format", format, "-f", "/tmp"});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.err, "veltrix-cli: cannot read '/tmp': Is a directory\n");
+  }
+  // "-" is standard input.
+  const TRun dash = RunCli({"-f", "-"}, "6*7\n");
+  EXPECT_EQ(dash.out, "42.000\n");
+}
+
+TEST(SessionLines, HelpIsWrittenInTheTextFormOnly) {
+  const TRun text = RunCli({}, ":help\n");
+  EXPECT_EQ(text.status, 0);
+  for (const char* word : {":complex", ":letters TEXT", ":time on|off", ":show", ":quit"})
+    EXPECT_NE(text.out.find(word), std::string::npos) << word;
+  const TRun json = RunCli({"--format", "json"}, ":help\n:show\n");
+  EXPECT_EQ(json.out, "");
+  EXPECT_EQ(json.err, "");
+}
+
+nlohmann::json OneObject(const TRun& run) {
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line: " << run.out;
+  return nlohmann::json::parse(run.out);
+}
+
+TEST(OneShotJson, GivesOneObjectOfLineOne) {
+  const nlohmann::json answer = OneObject(RunCli({"--format", "json", "-c", "1/0+i"}));
+  EXPECT_EQ(answer, nlohmann::json::parse(R"json({"line": 1, "expression": "1/0+i", "mode": "complex",
+      "answer": "0.000 + 1.000 * i", "status": 1,
+      "messages": ["Evaluation Errors", "Error :  Division by zero"]})json"));
+
+  const TRun fault = RunCli({"--format=json", "-1", "x", "round(10000000000)"});
+  EXPECT_EQ(fault.status, 4);
+  EXPECT_EQ(OneObject(fault), nlohmann::json::parse(R"json({"line": 1,
+      "expression": "round(10000000000)", "mode": "real", "answer": null, "status": 4,
+      "messages": ["ERROR: Bad variable 1", "Invalid floating point operation"]})json"));
+
+  // The time box becomes an integer field; the messages keep the rest.
+  const nlohmann::json timed = OneObject(RunCli({"--format", "json", "-t", "-n", "1000", "1/0"}));
+  ASSERT_TRUE(timed.contains("time_ms"));
+  EXPECT_TRUE(timed.at("time_ms").is_number_integer());
+  EXPECT_GE(timed.at("time_ms").get<int>(), 0);
+  EXPECT_EQ(timed.at("messages"),
+            nlohmann::json::parse(R"json(["Evaluation errors", "Error :  Division by zero"])json"));
+}
+
+TEST(OneShotJson, BytesThatAreNotUtf8BecomeTheReplacementCharacter) {
+  const TRun run = RunCli({"--format", "json", "-"}, std::string("1+\xff\"\\\x01\0", 7));
+  EXPECT_EQ(run.status, 3);
+  const nlohmann::json object = OneObject(run);
+  EXPECT_EQ(object.at("expression"), "1+\xef\xbf\xbd\"\\\x01" + std::string(1, '\0'));
+}
+
+// A running veltrix-cli with pipes on its three streams.
+class TPiped {
+ public:
+  explicit TPiped(const std::vector<std::string>& args) {
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
+    Pid_ = fork();
+    if (Pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      veltrix::test::ExecCli(args);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    In_ = in[1];
+    Out_ = out[0];
+    Err_ = err[0];
+  }
+  ~TPiped() {
+    if (Pid_ > 0 && !Ended_) {
+      kill(Pid_, SIGKILL);
+      waitpid(Pid_, nullptr, 0);
+    }
+    for (int fd : {In_, Out_, Err_})
+      if (fd >= 0) close(fd);
+  }
+
+  void Write(const std::string& text) {
+    ASSERT_EQ(write(In_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseInput() {
+    close(In_);
+    In_ = -1;
+  }
+
+  // Reads standard output (or error) until it holds text.
+  bool WaitForOut(const std::string& text) { return WaitFor(Out_, Out, text); }
+  bool WaitForErr(const std::string& text) { return WaitFor(Err_, Err, text); }
+
+  // Until SIGINT is caught: from then on Ctrl-C is the program's to handle.
+  bool WaitForInterruptHandler() {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream status("/proc/" + std::to_string(Pid_) + "/status");
+      for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigCgt:") && (std::stoull(line.substr(7), nullptr, 16) & 2) != 0)
+          return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  void Interrupt() { kill(Pid_, SIGINT); }
+
+  // Reads both streams to their end; the exit status, -1 for a death by signal.
+  int Finish() {
+    while (ReadInto(Out_, Out)) {}
+    while (ReadInto(Err_, Err)) {}
+    int status = 0;
+    waitpid(Pid_, &status, 0);
+    Ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string Out, Err;
+
+ private:
+  static bool WaitFor(int stream, std::string& seen, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (seen.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      struct pollfd fd {stream, POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
+      if (!ReadInto(stream, seen)) return false;
+    }
+    return true;
+  }
+
+  static bool ReadInto(int fd, std::string& text) {
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    text.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t Pid_ = -1;
+  int In_ = -1, Out_ = -1, Err_ = -1;
+  bool Ended_ = false;
+};
+
+TEST(SessionPipe, EachAnswerArrivesBeforeTheNextLineIsWritten) {
+  TPiped cli({});
+  cli.Write("1+1\n");
+  EXPECT_TRUE(cli.WaitForOut("2.000\n")) << cli.Out;
+  cli.Write(":decimals 1\n2+2\n");
+  EXPECT_TRUE(cli.WaitForOut("4.0\n")) << cli.Out;
+  cli.CloseInput();
+  EXPECT_EQ(cli.Finish(), 0);
+  EXPECT_EQ(cli.Out, "2.000\n4.0\n");
+}
+
+// The bad value's box is written before the repetitions start, so the
+// signal comes while they run.
+TEST(SessionPipe, CtrlCEndsABatchWithWhatItHad) {
+  TPiped cli({});
+  cli.Write("1\n:times $7FFFFFFF\n:first x\nx+1\n2\n");
+  EXPECT_TRUE(cli.WaitForErr("ERROR: Bad variable 1\n")) << cli.Err;
+  cli.Interrupt();
+  EXPECT_EQ(cli.Finish(), 130);
+  EXPECT_EQ(cli.Out, "1.000\n");
+  EXPECT_EQ(cli.Err, "ERROR: Bad variable 1\nEvaluation cancelled\n");
+}
+
+TEST(OneShotInterrupt, CtrlCEndsTheCommandWith130) {
+  TPiped text({"-n", "$7FFFFFFF", "x+1"});
+  ASSERT_TRUE(text.WaitForInterruptHandler());
+  text.Interrupt();
+  EXPECT_EQ(text.Finish(), 130);
+  EXPECT_EQ(text.Out, "");
+  EXPECT_EQ(text.Err, "Evaluation cancelled\n");
+
+  TPiped json({"--format", "json", "-n", "$7FFFFFFF", "x+1"});
+  ASSERT_TRUE(json.WaitForInterruptHandler());
+  json.Interrupt();
+  EXPECT_EQ(json.Finish(), 130);
+  EXPECT_EQ(json.Err, "");
+  EXPECT_EQ(nlohmann::json::parse(json.Out),
+            nlohmann::json::parse(R"json({"line": 1, "expression": "x+1", "mode": "real",
+                "answer": null, "status": 130, "messages": ["Evaluation cancelled"]})json"));
+}
+
+}  // namespace

@@ -16,12 +16,6 @@ constexpr TExtended DivisionBound = 1e10L;
 
 }  // namespace
 
-TComplex MakeComplex(double re, double im) { return TComplex{re, im}; }
-
-TComplex StoreComplex(TExtended re, TExtended im) {
-  return MakeComplex(static_cast<double>(re), static_cast<double>(im));
-}
-
 TExtended ExtendedModulus(TComplex z) {
   const TExtended re = z.re;
   const TExtended im = z.im;
@@ -43,25 +37,6 @@ TComplex ComplexIm(TComplex z) { return MakeComplex(z.im, 0); }
 TComplex ComplexAbs(TComplex z) { return MakeComplex(StoredModulus(z), 0); }
 
 TComplex ComplexArg(TComplex z) { return MakeComplex(RealAngle(z.re, z.im), 0); }
-
-TComplex ComplexAdd(TComplex a, TComplex b) {
-  const TExtended re = static_cast<TExtended>(a.re) + b.re;
-  const TExtended im = static_cast<TExtended>(a.im) + b.im;
-  return StoreComplex(re, im);
-}
-
-TComplex ComplexSub(TComplex a, TComplex b) {
-  const TExtended re = static_cast<TExtended>(a.re) - b.re;
-  const TExtended im = static_cast<TExtended>(a.im) - b.im;
-  return StoreComplex(re, im);
-}
-
-TComplex ComplexMul(TComplex a, TComplex b) {
-  const TExtended ar = a.re, ai = a.im, br = b.re, bi = b.im;
-  const TExtended re = ar * br - ai * bi;
-  const TExtended im = ar * bi + ai * br;
-  return StoreComplex(re, im);
-}
 
 // The bounds keep every quotient inside the double range: parts of at most
 // 1e10 over a divisor whose modulus exceeds Tolerance. A part of exactly 1e10

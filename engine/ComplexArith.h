@@ -8,12 +8,14 @@
 
 namespace veltrix {
 
-TComplex MakeComplex(double re, double im);
+inline TComplex MakeComplex(double re, double im) { return TComplex{re, im}; }
 
 // Building blocks of the complex functions too: a value whose parts were
 // computed in extended, each rounded to double once; |z| in extended, before
 // it is stored; |z| as the stored double that comparisons and logarithms use.
-TComplex StoreComplex(TExtended re, TExtended im);
+inline TComplex StoreComplex(TExtended re, TExtended im) {
+  return MakeComplex(static_cast<double>(re), static_cast<double>(im));
+}
 TExtended ExtendedModulus(TComplex z);
 double StoredModulus(TComplex z);
 
@@ -23,11 +25,29 @@ TComplex ComplexRe(TComplex z);
 TComplex ComplexIm(TComplex z);
 TComplex ComplexAbs(TComplex z);
 TComplex ComplexArg(TComplex z);
-TComplex ComplexAdd(TComplex a, TComplex b);
-TComplex ComplexSub(TComplex a, TComplex b);
-TComplex ComplexMul(TComplex a, TComplex b);
 TComplex ComplexDiv(TComplex a, TComplex b);
 TComplex ComplexMin(TComplex a, TComplex b);
 TComplex ComplexMax(TComplex a, TComplex b);
+
+// The three operations without a guard, inline: the evaluator's programs run
+// them in place.
+inline TComplex ComplexAdd(TComplex a, TComplex b) {
+  const TExtended re = static_cast<TExtended>(a.re) + b.re;
+  const TExtended im = static_cast<TExtended>(a.im) + b.im;
+  return StoreComplex(re, im);
+}
+
+inline TComplex ComplexSub(TComplex a, TComplex b) {
+  const TExtended re = static_cast<TExtended>(a.re) - b.re;
+  const TExtended im = static_cast<TExtended>(a.im) - b.im;
+  return StoreComplex(re, im);
+}
+
+inline TComplex ComplexMul(TComplex a, TComplex b) {
+  const TExtended ar = a.re, ai = a.im, br = b.re, bi = b.im;
+  const TExtended re = ar * br - ai * bi;
+  const TExtended im = ar * bi + ai * br;
+  return StoreComplex(re, im);
+}
 
 }  // namespace veltrix

@@ -4,6 +4,7 @@
 
 #include "ComplexArith.h"
 #include "EvalError.h"
+#include "FastFunctions.h"
 #include "Numeric.h"
 #include "RealFunctions.h"
 
@@ -30,23 +31,34 @@ constexpr TComplex HalfI{0, 0.5};
 TComplex ComplexSqrt(TComplex z) {
   const TExtended modulus = ExtendedModulus(z);
   const TExtended re = std::sqrt((modulus + z.re) * 0.5L);
-  const TExtended im =
-      std::sqrt(modulus) * std::sin(static_cast<TExtended>(Angle(z)) * 0.5L);
-  return StoreComplex(re, im);
+  const double angle = Angle(z);
+  const double half = angle * 0.5;  // exact unless subnormal
+  TExtended sine = 0, cosine = 0;
+  double im = 0;
+  if (TExtended{half} == TExtended{angle} * 0.5L && fast::SinCosExtended(half, sine, cosine) &&
+      fast::RoundsSafely(std::sqrt(modulus) * sine, im))
+    return MakeComplex(static_cast<double>(re), im);
+  return StoreComplex(re, std::sqrt(modulus) * std::sin(static_cast<TExtended>(angle) * 0.5L));
 }
 
 // Out of the exponential's range both calls raise, and both parts are zero.
+// The fast sine and cosine serve where the products' rounding is certain.
 TComplex ComplexExp(TComplex z) {
-  const TExtended re = std::cos(static_cast<TExtended>(z.im)) * RealExp(z.re);
-  const TExtended im = std::sin(static_cast<TExtended>(z.im)) * RealExp(z.re);
-  return StoreComplex(re, im);
+  const TExtended scale = RealExp(z.re);
+  TExtended sine = 0, cosine = 0;
+  double re = 0, im = 0;
+  if (fast::SinCosExtended(z.im, sine, cosine) && fast::RoundsSafely(cosine * scale, re) &&
+      fast::RoundsSafely(sine * scale, im))
+    return MakeComplex(re, im);
+  return StoreComplex(std::cos(static_cast<TExtended>(z.im)) * scale,
+                      std::sin(static_cast<TExtended>(z.im)) * scale);
 }
 
 // Zero itself is an "Overflow (Ln)" here, not an infinite result.
 TComplex ComplexLn(TComplex z) {
   const double m = StoredModulus(z);
   if (m <= Tolerance) return ComplexFault(ecOverflowLn);
-  return StoreComplex(std::log(static_cast<TExtended>(m)), Angle(z));
+  return MakeComplex(fast::LnOf(m), Angle(z));  // the extended logarithm rounded to double
 }
 
 // ln 10 in full extended precision, not the real common logarithm's factor.
@@ -80,22 +92,31 @@ TComplex ComplexPower(TComplex z, TComplex w) {
 }
 
 // For |b| at or beyond the exponential's range the hyperbolic factors are 0.
+// The fast sine and cosine serve where the products' rounding is certain.
 TComplex ComplexSin(TComplex z) {
   const TExtended a = z.re;
-  const TExtended re =
-      std::sin(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) + RealExp(-z.im));
-  const TExtended im =
-      std::cos(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) - RealExp(-z.im));
-  return StoreComplex(re, im);
+  const TExtended plus = RealExp(z.im);
+  const TExtended minus = RealExp(-z.im);
+  TExtended sine = 0, cosine = 0;
+  double re = 0, im = 0;
+  if (fast::SinCosExtended(z.re, sine, cosine) &&
+      fast::RoundsSafely(sine * 0.5L * (plus + minus), re) &&
+      fast::RoundsSafely(cosine * 0.5L * (plus - minus), im))
+    return MakeComplex(re, im);
+  return StoreComplex(std::sin(a) * 0.5L * (plus + minus), std::cos(a) * 0.5L * (plus - minus));
 }
 
 TComplex ComplexCos(TComplex z) {
   const TExtended a = z.re;
-  const TExtended re =
-      std::cos(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) + RealExp(-z.im));
-  const TExtended im =
-      std::sin(a) * 0.5L * (static_cast<TExtended>(RealExp(-z.im)) - RealExp(z.im));
-  return StoreComplex(re, im);
+  const TExtended plus = RealExp(z.im);
+  const TExtended minus = RealExp(-z.im);
+  TExtended sine = 0, cosine = 0;
+  double re = 0, im = 0;
+  if (fast::SinCosExtended(z.re, sine, cosine) &&
+      fast::RoundsSafely(cosine * 0.5L * (plus + minus), re) &&
+      fast::RoundsSafely(sine * 0.5L * (minus - plus), im))
+    return MakeComplex(re, im);
+  return StoreComplex(std::cos(a) * 0.5L * (plus + minus), std::sin(a) * 0.5L * (minus - plus));
 }
 
 // tan z = (sin 2a + i sinh 2b) / (cos 2a + cosh 2b), numerator and denominator

@@ -111,6 +111,19 @@ inline TExtended SinOfQuadrant(TExtended w, unsigned quadrant) {
   return (quadrant & 2u) != 0 ? -value : value;
 }
 
+// sin x and cos x in extended, within a few extended units of the library's
+// extended values, wherever the reduction applies (false elsewhere). A
+// product of them rounds to the double the library's would round to when
+// RoundsSafely says so: its margin covers both errors.
+inline bool SinCosExtended(double x, TExtended& sine, TExtended& cosine) {
+  TExtended w = 0;
+  unsigned quadrant = 0;
+  if (!ReduceByHalfPi(x, w, quadrant)) return false;
+  sine = SinOfQuadrant(w, quadrant);
+  cosine = SinOfQuadrant(w, quadrant + 1);
+  return true;
+}
+
 inline double SinOf(double x) {
   TExtended w = 0;
   unsigned quadrant = 0;

@@ -3,7 +3,9 @@
 // frexp and ldexp, over random values, ties and carries at the 41st bit and
 // both ends of the range; sine and cosine against the library's extended
 // results rounded to double, around multiples of pi/2, at large and at
-// random arguments.
+// random arguments; the complex exponential, sine, cosine, logarithm and
+// square root against their compositions of the library's extended
+// functions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "ComplexArith.h"
+#include "ComplexFunctions.h"
+#include "EvalError.h"
+#include "FastFunctions.h"
 #include "FpFaults.h"
 #include "RealFunctions.h"
-#include "FastFunctions.h"
 
 namespace veltrix {
 namespace {
@@ -258,6 +263,95 @@ INSTANTIATE_TEST_SUITE_P(
                       TLibraryCase{"cos", fast::CosOf, [](TExtended v) { return std::cos(v); }, TrigSample},
                       TLibraryCase{"exp", fast::ExpOf, [](TExtended v) { return std::exp(v); }, ExpSample},
                       TLibraryCase{"ln", fast::LnOf, [](TExtended v) { return std::log(v); }, LnSample}));
+
+// The complex functions as they read, every sine, cosine and logarithm the
+// library's in extended.
+TComplex LibraryExp(TComplex z) {
+  return StoreComplex(std::cos(static_cast<TExtended>(z.im)) * RealExp(z.re),
+                      std::sin(static_cast<TExtended>(z.im)) * RealExp(z.re));
+}
+
+TComplex LibrarySin(TComplex z) {
+  const TExtended a = z.re;
+  return StoreComplex(std::sin(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) + RealExp(-z.im)),
+                      std::cos(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) - RealExp(-z.im)));
+}
+
+TComplex LibraryCos(TComplex z) {
+  const TExtended a = z.re;
+  return StoreComplex(std::cos(a) * 0.5L * (static_cast<TExtended>(RealExp(z.im)) + RealExp(-z.im)),
+                      std::sin(a) * 0.5L * (static_cast<TExtended>(RealExp(-z.im)) - RealExp(z.im)));
+}
+
+TComplex LibraryLn(TComplex z) {
+  const double m = StoredModulus(z);
+  if (m <= Tolerance) return ComplexFault(ecOverflowLn);
+  return StoreComplex(std::log(static_cast<TExtended>(m)), RealAngle(z.re, z.im));
+}
+
+TComplex LibrarySqrt(TComplex z) {
+  const TExtended modulus = ExtendedModulus(z);
+  return StoreComplex(std::sqrt((modulus + z.re) * 0.5L),
+                      std::sqrt(modulus) * std::sin(static_cast<TExtended>(RealAngle(z.re, z.im)) * 0.5L));
+}
+
+struct TComplexLibraryCase {
+  const char* name;
+  TComplex (*fast)(TComplex);
+  TComplex (*library)(TComplex);
+};
+
+void PrintTo(const TComplexLibraryCase& c, std::ostream* os) { *os << c.name; }
+
+class ComplexFastFunction : public ::testing::TestWithParam<TComplexLibraryCase> {};
+
+// Real parts from the trigonometric sample, imaginary parts across and just
+// beyond the exponential's range, tiny and zero; the other way round too.
+std::vector<TComplex> ComplexSample() {
+  const std::vector<double> trig = TrigSample();
+  std::mt19937_64 random(3122);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const double edges[] = {0.0, -0.0, 1e-300, 1e-11, 1, 23.0258509299, -23.0258509299, 23.03, 1e10};
+  std::vector<TComplex> sample;
+  for (std::size_t k = 0; k < trig.size(); k += 3) {
+    const double x = trig[k];
+    if (!std::isfinite(x)) continue;
+    const double y = k % 7 == 0 ? edges[k / 7 % std::size(edges)] : 25 * unit(random);
+    sample.push_back({x, y});
+    sample.push_back({y, x});
+  }
+  return sample;
+}
+
+// Equal bits, the same last message and the same fault flag.
+TEST_P(ComplexFastFunction, EqualsTheCompositionOfTheLibrary) {
+  const TComplexLibraryCase& f = GetParam();
+  for (const TComplex z : ComplexSample()) {
+    EvalError = {};
+    ClearFpFaults();
+    const TComplex expected = f.library(z);
+    KeepValue(expected);
+    const TFpFault expectedFault = RaisedFpFault();
+    const std::string expectedMessage = EvalError.Flag ? EvalError.Message : "";
+    EvalError = {};
+    ClearFpFaults();
+    const TComplex actual = f.fast(z);
+    KeepValue(actual);
+    ASSERT_EQ(RaisedFpFault(), expectedFault) << f.name << " " << std::hexfloat << z.re << " " << z.im;
+    ASSERT_EQ(EvalError.Flag ? EvalError.Message : "", expectedMessage);
+    ASSERT_TRUE(SameBits(actual.re, expected.re) && SameBits(actual.im, expected.im))
+        << f.name << " " << std::hexfloat << z.re << " " << z.im << ": " << actual.re << " "
+        << actual.im << " for " << expected.re << " " << expected.im;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, ComplexFastFunction,
+    ::testing::Values(TComplexLibraryCase{"exp", ComplexExp, LibraryExp},
+                      TComplexLibraryCase{"sin", ComplexSin, LibrarySin},
+                      TComplexLibraryCase{"cos", ComplexCos, LibraryCos},
+                      TComplexLibraryCase{"ln", ComplexLn, LibraryLn},
+                      TComplexLibraryCase{"sqrt", ComplexSqrt, LibrarySqrt}));
 
 }  // namespace
 }  // namespace veltrix

@@ -188,7 +188,7 @@ TComplex Run(TCode<TComplex>& program, TComplex value1, TComplex value2, TComple
       &&Other, &&Other, &&Other, &&Other,
       &&opMove, &&opJump, &&opJumpIfFalse, &&Other,
       &&opAndTest, &&opOrTest, &&opTruth, &&opOrderTest,
-      &&opSimpson, &&opSampleDone, &&opZero, &&Other,
+      &&opSimpson, &&opSampleDone, &&opZero, &&Done,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
@@ -203,13 +203,12 @@ TComplex Run(TCode<TComplex>& program, TComplex value1, TComplex value2, TComple
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
   };
-  static_assert(int{ccNumber} < int{FirstFlowOp} && int{opZero} < 128);
+  static_assert(int{ccNumber} < int{FirstFlowOp} && int{opReturn} == 75);
   TComplex* const f = program.Frame.data();
   f[0] = value1;
   f[1] = value2;
   f[2] = value3;
   const TInstruction* const code = program.Code.data();
-  const TInstruction* const end = code + program.Code.size();
   const TInstruction* ip = code;
   const TInstruction* in = nullptr;
   const auto check = [&run](TComplex v) { return run.Check(v); };
@@ -217,7 +216,6 @@ TComplex Run(TCode<TComplex>& program, TComplex value1, TComplex value2, TComple
 #define VELTRIX_W f[in->B]
 #define VELTRIX_NEXT()          \
   do {                          \
-    if (ip == end) goto Done;   \
     in = ip++;                  \
     goto* Labels[in->Op];       \
   } while (false)

@@ -27,6 +27,7 @@ enum TFlowOp : std::uint8_t {
   opSimpson,             // start integral Aux over A to B with count C, variable slot D
   opSampleDone,          // integral Aux: A is the sample; the next point goes to Target
   opZero,                // Dest := 0 (a code no parse makes)
+  opReturn,              // the end of the program
 };
 
 // The phases of an integral, in the order its samples are taken.

@@ -81,6 +81,9 @@ class TCompiler {
         }
       }
     }
+    TInstruction end;
+    end.Op = opReturn;
+    Emit(end);  // so that the run needs no test of its own for the end
     const std::uint32_t base = static_cast<std::uint32_t>(Code_.Frame.size());
     const auto place = [base](std::uint32_t& slot) {
       if (IsTemp(slot)) slot = base + (slot & ~TempFlag);

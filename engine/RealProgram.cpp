@@ -162,7 +162,7 @@ double Run(TCode<double>& program, double value1, double value2, double value3,
       &&Other, &&Other, &&Other, &&Other,
       &&opMove, &&opJump, &&opJumpIfFalse, &&opJumpUnless,
       &&opAndTest, &&opOrTest, &&opTruth, &&Other,
-      &&opSimpson, &&opSampleDone, &&opZero, &&Other,
+      &&opSimpson, &&opSampleDone, &&opZero, &&Done,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
@@ -177,13 +177,12 @@ double Run(TCode<double>& program, double value1, double value2, double value3,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
   };
-  static_assert(int{rcNumber} < int{FirstFlowOp} && int{opZero} < 128);
+  static_assert(int{rcNumber} < int{FirstFlowOp} && int{opReturn} == 75);
   double* const f = program.Frame.data();
   f[0] = value1;
   f[1] = value2;
   f[2] = value3;
   const TInstruction* const code = program.Code.data();
-  const TInstruction* const end = code + program.Code.size();
   const TInstruction* ip = code;
   const TInstruction* in = nullptr;
   const auto check = [&run](double v) { return run.Check(v); };
@@ -193,7 +192,6 @@ double Run(TCode<double>& program, double value1, double value2, double value3,
 #define VELTRIX_Y f[in->B]
 #define VELTRIX_NEXT()          \
   do {                          \
-    if (ip == end) goto Done;   \
     in = ip++;                  \
     goto* Labels[in->Op];       \
   } while (false)

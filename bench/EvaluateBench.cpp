@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CollectingReporter.h"
 #include "ComplexArith.h"
 #include "EvalError.h"
 #include "FpFaults.h"
@@ -403,24 +404,6 @@ void RegisterAll() {
     benchmark::RegisterBenchmark("flatsum/complex", FlatSum, TNumberMode::nmComplex)->Arg(terms);
   }
 }
-
-// The console report, keeping each benchmark's time per iteration in ns for
-// the closing comparison: the least over its repetitions, the one least
-// disturbed by whatever else the machine runs.
-class TCollectingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Ns;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0 || run.run_type == Run::RT_Aggregate) continue;
-      const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-      const auto [slot, added] = Ns.try_emplace(run.run_name.str(), ns);
-      if (!added && ns < slot->second) slot->second = ns;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 // One closing table: per expression Veltrix's ns, the other's ns and their
 // ratio, the reference walk's ns and the speed-up over it, and the geometric

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "CollectingReporter.h"
 #include "EvalError.h"
 #include "ModePieces.h"
 #include "ParseErrors.h"
@@ -99,23 +100,6 @@ std::vector<int> JobCounts() {
   if (AllJobs() > 8) counts.push_back(AllJobs());
   return counts;
 }
-
-// Keeps each benchmark's least real time per iteration in ns: the run least
-// disturbed by whatever else the machine runs.
-class TCollectingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Ns;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0 || run.run_type == Run::RT_Aggregate) continue;
-      const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-      const auto [slot, added] = Ns.try_emplace(run.run_name.str(), ns);
-      if (!added && ns < slot->second) slot->second = ns;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 void PrintSummary(const std::map<std::string, double>& ns) {
   // A name and whatever options the library appended to it.

@@ -2,8 +2,6 @@
 
 namespace veltrix {
 
-thread_local TEvalError EvalError;
-
 const std::array<const char*, ecCodeCount> EvalErrorMessages = {
     "Too big number",          // exp(30)
     "Too small number",        // raised by no operation

@@ -14,7 +14,8 @@ struct TEvalError {
   const char* Message = "";  // replaced by every raise, never cleared
 };
 
-extern thread_local TEvalError EvalError;
+// Defined here, so that every use reaches the thread's own copy directly.
+inline thread_local TEvalError EvalError;
 
 enum TEvalErrorCode : std::uint8_t {
   ecTooBigNumber, ecTooSmallNumber, ecTooBigNumerator, ecTooBigDenominator,

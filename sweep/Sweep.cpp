@@ -245,18 +245,26 @@ class TSweepRun {
   }
 
   void Write() {
+    TClock::time_point nextFlush = TClock::now() + FlushInterval;
     for (std::int64_t chunk = 0; chunk < Chunks_; ++chunk) {
       TChunk& slot = SlotOf(chunk);
       {
         std::unique_lock lock(Mutex_);
-        while (!slot.Ready) {
-          if (Stop_ && chunk >= Next_) return;  // stopped before anyone took it
-          lock.unlock();
-          Sink_.Flush();
-          Monitor_.Poll();  // reports progress while the workers compute
-          lock.lock();
-          WriterWake_.wait_for(lock, ProgressWait, [&] { return slot.Ready || Stop_; });
+        const auto ready = [&] { return slot.Ready || (Stop_ && chunk >= Next_); };
+        while (!ready()) {
+          // While the workers compute, what was written goes out and the
+          // progress is reported, every so often.
+          if (TClock::now() >= nextFlush) {
+            lock.unlock();
+            Sink_.Flush();
+            Monitor_.Poll();
+            nextFlush = TClock::now() + FlushInterval;
+            lock.lock();
+            continue;
+          }
+          WriterWake_.wait_until(lock, nextFlush, ready);
         }
+        if (!slot.Ready) return;  // stopped before any worker took it
       }
       const std::int64_t asked = std::min(ChunkPoints_, Total_ - chunk * ChunkPoints_);
       for (std::int64_t i = 0; i < slot.Count; ++i) Give(slot.Points[static_cast<std::size_t>(i)]);
@@ -266,11 +274,10 @@ class TSweepRun {
         slot.Ready = false;
         ++Written_;
       }
-      WorkerWake_.notify_all();
+      WorkerWake_.notify_one();  // one slot is free: one more chunk may start
     }
   }
 
-  static constexpr TClock::duration ProgressWait = std::chrono::milliseconds(50);
 
   const TSweepPlan& Plan_;
   TSweepSink& Sink_;

@@ -10,12 +10,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "FpFaults.h"
+#include "RecordingWindow.h"
 
 namespace veltrix {
 namespace {
@@ -27,35 +27,29 @@ struct TReport {
   TClock::time_point At;
 };
 
-// Holds the fields and logs the boxes; its Progress may act on the report.
-class TRecordingWindow : public TCalculatorWindow {
+// The recording window, with the time of each progress report and a hook
+// that may act on it.
+class TProgressWindow : public TRecordingWindow {
  public:
-  explicit TRecordingWindow(TNumberMode mode) : Mode_(mode) {}
+  explicit TProgressWindow(TNumberMode mode) { ModeValue = mode; }
 
-  std::map<TField, std::string> Fields = {
-      {TField::fdExpression, ""}, {TField::fdValue1, "0"}, {TField::fdValue2, "0"},
-      {TField::fdValue3, "0"},    {TField::fdAnswer, "0"}, {TField::fdRepeatCount, "1"},
-      {TField::fdLetters, "x"}};
-  std::vector<std::string> Grid = std::vector<std::string>(GridMessageRows + 1);
-  std::vector<std::string> Boxes;
   std::vector<TReport> Reports;
   std::function<void(std::int64_t, std::int64_t)> OnProgress;
-  bool MeasureTimeValue = false;
 
-  std::string FieldText(TField field) const override { return Fields.at(field); }
-  void SetFieldText(TField field, const std::string& text) override { Fields[field] = text; }
-  TNumberMode Mode() const override { return Mode_; }
-  bool MeasureTime() const override { return MeasureTimeValue; }
-  int Decimals() const override { return 3; }
-  void SetGridRow(int row, const std::string& text) override { Grid.at(row) = text; }
-  void ShowMessage(const std::string& text, const std::string& caption) override {
-    Boxes.push_back(caption == EvaluationTimeCaption ? caption : caption + ": " + text);
-  }
-  void ShowErrorBox(const std::string& text) override { Boxes.push_back("error box: " + text); }
-  void ShowCancelled(const std::string& text) override { Boxes.push_back("cancelled: " + text); }
   void Progress(std::int64_t done, std::int64_t total) override {
+    TRecordingWindow::Progress(done, total);
     Reports.push_back({done, total, TClock::now()});
     if (OnProgress) OnProgress(done, total);
+  }
+
+  // The boxes of the log, in order.
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> boxes;
+    for (const std::string& line : Log)
+      if (line.starts_with("box ") || line.starts_with("error box: ") ||
+          line.starts_with("cancelled: "))
+        boxes.push_back(line);
+    return boxes;
   }
 
   // The command ran with this expression and count.
@@ -64,9 +58,6 @@ class TRecordingWindow : public TCalculatorWindow {
     Fields[TField::fdRepeatCount] = count;
     Fields[TField::fdValue1] = first;
   }
-
- private:
-  TNumberMode Mode_;
 };
 
 struct TModeTexts {
@@ -97,7 +88,7 @@ class Cancel : public ::testing::TestWithParam<TModeTexts> {
     window.Set(GetParam().Earlier, "1");
     command.Evaluate(window);
     ASSERT_EQ(window.Fields[TField::fdAnswer], GetParam().EarlierAnswer);
-    window.Boxes.clear();
+    window.Clear();
     window.Grid[1] = "a row the command must clear";
   }
 
@@ -105,7 +96,7 @@ class Cancel : public ::testing::TestWithParam<TModeTexts> {
   // no time box, rows below the title cleared, the title row kept, and the
   // cancel reported once.
   void ExpectEndedCancelled() {
-    EXPECT_EQ(window.Boxes, std::vector<std::string>{"cancelled: Evaluation cancelled"});
+    EXPECT_EQ(window.Boxes(), std::vector<std::string>{"cancelled: Evaluation cancelled"});
     EXPECT_EQ(window.Fields[TField::fdAnswer], GetParam().EarlierAnswer);
     EXPECT_EQ(window.Grid[0], GetParam().Mode == TNumberMode::nmReal ? "Evaluation errors"
                                                                       : "Evaluation Errors");
@@ -114,13 +105,13 @@ class Cancel : public ::testing::TestWithParam<TModeTexts> {
 
   // What a count of 0 shows afterwards: the stored result.
   std::string Stored() {
-    window.Boxes.clear();
+    window.Clear();
     window.Set("1", "0");
     command.Evaluate(window);
     return window.Fields[TField::fdAnswer];
   }
 
-  TRecordingWindow window{GetParam().Mode};
+  TProgressWindow window{GetParam().Mode};
   TEvaluateCommand command;
   TCancelToken cancel{false};
 };
@@ -198,7 +189,7 @@ TEST_P(Cancel, AnUnsetTokenChangesNothing) {
   window.MeasureTimeValue = true;
   window.Set(GetParam().Next, "1000", "1");
   command.Evaluate(window, &cancel);
-  EXPECT_EQ(window.Boxes, std::vector<std::string>{"Evaluation Time"});
+  EXPECT_EQ(window.Boxes(), std::vector<std::string>{"box Evaluation Time: N msec"});
   EXPECT_EQ(window.Fields[TField::fdAnswer], GetParam().NextAnswer);
   EXPECT_TRUE(window.Reports.empty()) << "a short command reports no progress";
 }
@@ -207,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, Cancel, ::testing::ValuesIn(kModes));
 
 // Reports come at most ten times a second, with the repetitions done rising.
 TEST(Progress, ComesAtMostTenTimesASecond) {
-  TRecordingWindow window(TNumberMode::nmReal);
+  TProgressWindow window(TNumberMode::nmReal);
   window.Set("x+1", "$7FFFFFFF", "1");
   TCancelToken cancel{false};
   window.OnProgress = [&](std::int64_t, std::int64_t) {
@@ -226,7 +217,7 @@ TEST(Progress, ComesAtMostTenTimesASecond) {
 // several times; the count of repetitions done still rises from report to
 // report.
 TEST(Progress, CountsRepetitionsThatPollFromInside) {
-  TRecordingWindow window(TNumberMode::nmReal);
+  TProgressWindow window(TNumberMode::nmReal);
   window.Set("simpson(sin(x)*x, 0, 1, 20000, x)", "$7FFFFFFF");
   TCancelToken cancel{false};
   window.OnProgress = [&](std::int64_t, std::int64_t) {
@@ -243,7 +234,7 @@ TEST(Progress, CountsRepetitionsThatPollFromInside) {
 // must still see only its own evaluation's faults. The integral is sized to
 // run about two seconds, so that reports come while it runs.
 TEST(Progress, AReportsFlagsDoNotReachTheCommand) {
-  TRecordingWindow window(TNumberMode::nmReal);
+  TProgressWindow window(TNumberMode::nmReal);
   window.Set("simpson(sin(x)*x, 0, 1, 100000, x)", "1");
   TEvaluateCommand command;
   const TClock::time_point start = TClock::now();
@@ -258,7 +249,7 @@ TEST(Progress, AReportsFlagsDoNotReachTheCommand) {
   };
   command.Evaluate(window);
   EXPECT_FALSE(window.Reports.empty()) << "the integral ended within its first second";
-  EXPECT_EQ(window.Boxes, std::vector<std::string>{});
+  EXPECT_EQ(window.Boxes(), std::vector<std::string>{});
   EXPECT_EQ(window.Fields[TField::fdAnswer], "0.301");
 }
 

@@ -203,7 +203,7 @@ TComplex Run(TCode<TComplex>& program, TComplex value1, TComplex value2, TComple
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
   };
-  static_assert(int{ccNumber} < int{FirstFlowOp} && int{opReturn} == 75);
+  static_assert(int{ccNumber} < int{FirstFlowOp} && int{opReturn} == 75);  // 76 is real only
   TComplex* const f = program.Frame.data();
   f[0] = value1;
   f[1] = value2;

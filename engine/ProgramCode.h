@@ -28,6 +28,7 @@ enum TFlowOp : std::uint8_t {
   opSampleDone,          // integral Aux: A is the sample; the next point goes to Target
   opZero,                // Dest := 0 (a code no parse makes)
   opReturn,              // the end of the program
+  opPowerCount,          // real mode: Dest := A ^ n for a literal exponent n, Aux = n + 16
 };
 
 // The phases of an integral, in the order its samples are taken.

@@ -13,6 +13,7 @@
 #include "EvaluatorCore.h"
 #include "ExprTree.h"
 #include "ProgramCode.h"
+#include "RealFunctions.h"
 
 namespace veltrix::program {
 
@@ -219,6 +220,16 @@ class TCompiler {
     in.A = count == 0 ? 0 : task.Slot[0];
     in.B = task.Slot[1];
     in.Dest = task.Result;
+    if constexpr (!Traits::Complex) {
+      // A literal integer exponent picks the accumulator's path now.
+      const TExprNode* exponent = task.Node->Child2;
+      if (code == rcPower && exponent->Code == rcNumber) {
+        if (const int n = AccumulatorCount(exponent->Value.Real); n != 0) {
+          in.Op = opPowerCount;
+          in.Aux = static_cast<std::uint8_t>(n + 16);
+        }
+      }
+    }
     Emit(in);
     return true;
   }

@@ -206,6 +206,14 @@ double RealPower(double b, double e) {
   return PowerByLogarithm(b, e);
 }
 
+int AccumulatorCount(double e) {
+  if (!(std::fabs(e) < 10)) return 0;
+  const int n = static_cast<int>(e);
+  return std::fabs(e - n) < ToleranceAbove ? n : 0;
+}
+
+double RealIntegerPower(double b, int n) { return b == 0 ? 0 : IntegerPower(b, n); }
+
 // The factor's twelve digits show: log(1000) comes out about 5.2e-12 above 3.
 double RealLog10(double x) {
   const TExtended v = x;

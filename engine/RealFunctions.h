@@ -31,6 +31,11 @@ TExtended Round48(TExtended v);
 // The codes each function raises, in the order its tests are made.
 double RealDiv(double x, double y);    // x / y: ecDivisionByZero, ecTooSmallDenominator
 double RealPower(double b, double e);  // b^e: ecNegativePower; ecTooBigNumber via RealExp
+// The n, from -9 to 9, of an exponent e that RealPower takes to the
+// accumulator as b^n with n not 0; 0 for any other exponent. For such an n,
+// RealIntegerPower(b, n) is RealPower(b, e), step for step.
+int AccumulatorCount(double e);
+double RealIntegerPower(double b, int n);
 double RealLog10(double x);            // as RealLn
 double RealLogX(double x, double b);   // x to base b: ecInfiniteResult, ecInvalidBase...
 double RealArcSin(double x);           // ecArgumentBiggerThan1

@@ -163,7 +163,7 @@ double Run(TCode<double>& program, double value1, double value2, double value3,
       &&opMove, &&opJump, &&opJumpIfFalse, &&opJumpUnless,
       &&opAndTest, &&opOrTest, &&opTruth, &&Other,
       &&opSimpson, &&opSampleDone, &&opZero, &&Done,
-      &&Other, &&Other, &&Other, &&Other,
+      &&opPowerCount, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
@@ -177,7 +177,7 @@ double Run(TCode<double>& program, double value1, double value2, double value3,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
   };
-  static_assert(int{rcNumber} < int{FirstFlowOp} && int{opReturn} == 75);
+  static_assert(int{rcNumber} < int{FirstFlowOp} && int{opReturn} == 75 && int{opPowerCount} == 76);
   double* const f = program.Frame.data();
   f[0] = value1;
   f[1] = value2;
@@ -235,6 +235,7 @@ rcSub: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} - VELTRIX_Y)));
 rcMul: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} * VELTRIX_Y)));
 rcDiv: VELTRIX_SET(check(Quotient(VELTRIX_X, VELTRIX_Y)));
 rcPower: VELTRIX_SET(check(RealPower(VELTRIX_X, VELTRIX_Y)));
+opPowerCount: VELTRIX_SET(check(RealIntegerPower(VELTRIX_X, int{in->Aux} - 16)));
 rcEqual:
 rcGreater:
 rcGreaterEqual:

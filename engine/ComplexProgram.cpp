@@ -45,29 +45,6 @@ struct TRun {
   asm("movsd %2, %0\n\tmovsd %3, %1" : "=m"(slot.re), "=m"(slot.im) : "x"(re), "x"(im));
 }
 
-TComplex Negated(TComplex z) { return MakeComplex(-z.re, -z.im); }
-TComplex TruthValue(bool b) { return b ? ComplexOne : ComplexZero; }
-
-// A value is zero (false) when both parts are within Tolerance, so i is true.
-bool IsZero(TComplex z) { return IsFalse(z.re) && IsFalse(z.im); }
-
-// The rounding and step functions take a value whose imaginary part is below
-// Tolerance; the ordering comparisons also take one exactly at it.
-bool IsRealArgument(TComplex z) { return std::fabs(TExtended{z.im}) < Tolerance; }
-bool IsOrderable(TComplex z) { return std::fabs(TExtended{z.im}) <= Tolerance; }
-
-TComplex RealOnly(double (*f)(double), TComplex z) {
-  if (!IsRealArgument(z)) return ComplexFault(ecComplexArgument);
-  return MakeComplex(f(z.re), 0);
-}
-
-// Equality compares the magnitudes of the parts: -2 = 2 and (3+4i) = (-3-4i) hold.
-TComplex Equal(TComplex z, TComplex w) {
-  const bool re = Near(std::fabs(TExtended{z.re}), std::fabs(TExtended{w.re}));
-  const bool im = Near(std::fabs(TExtended{z.im}), std::fabs(TExtended{w.im}));
-  return TruthValue(re && im);
-}
-
 bool Compare(std::uint8_t code, double x, double y) {
   switch (code) {
     case ccGreater: return x > y;

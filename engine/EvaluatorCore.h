@@ -1,11 +1,13 @@
 // Pieces shared by the evaluators of both modes: the constants, the truth
-// rules and the rounding operations that both modes apply to a real value.
+// rules, the rounding operations that both modes apply to a real value, and
+// complex mode's own truth rules and equality.
 // Internal to the engine; no state.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
+#include "ComplexArith.h"
 #include "FpFaults.h"
 #include "Numeric.h"
 #include "RealFunctions.h"
@@ -54,6 +56,31 @@ inline double TruncOf(double x) { return Int32Value(std::trunc(TExtended{x})); }
 inline double FracOf(double x) {
   const TExtended v = x;
   return static_cast<double>(v - std::trunc(v));
+}
+
+// Complex mode's truth rules, its real-only functions and its equality.
+inline TComplex Negated(TComplex z) { return MakeComplex(-z.re, -z.im); }
+
+inline TComplex TruthValue(bool b) { return b ? ComplexOne : ComplexZero; }
+
+// A value is zero (false) when both parts are within Tolerance, so i is true.
+inline bool IsZero(TComplex z) { return IsFalse(z.re) && IsFalse(z.im); }
+
+// The rounding and step functions take a value whose imaginary part is below
+// Tolerance; the ordering comparisons also take one exactly at it.
+inline bool IsRealArgument(TComplex z) { return std::fabs(TExtended{z.im}) < Tolerance; }
+inline bool IsOrderable(TComplex z) { return std::fabs(TExtended{z.im}) <= Tolerance; }
+
+inline TComplex RealOnly(double (*f)(double), TComplex z) {
+  if (!IsRealArgument(z)) return ComplexFault(ecComplexArgument);
+  return MakeComplex(f(z.re), 0);
+}
+
+// Equality compares the magnitudes of the parts: -2 = 2 and (3+4i) = (-3-4i) hold.
+inline TComplex Equal(TComplex z, TComplex w) {
+  const bool re = Near(std::fabs(TExtended{z.re}), std::fabs(TExtended{w.re}));
+  const bool im = Near(std::fabs(TExtended{z.im}), std::fabs(TExtended{w.im}));
+  return TruthValue(re && im);
 }
 
 }  // namespace veltrix::evaluator

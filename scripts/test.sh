@@ -41,10 +41,21 @@ bounded_fuzz() {
   grep -E '^(Done|stat::)' "$log" || true
 }
 
+# Every name in ctest's list reads as text: a parameterised case with
+# neither a PrintTo nor a plain index shows its bytes or a GetParam comment.
+readable_test_names() {
+  local unreadable
+  unreadable=$(ctest --test-dir build/default -N | grep -E 'byte object <|# (GetParam|TypeParam)' || true)
+  [ -z "$unreadable" ] && return 0
+  echo "$unreadable" | head -n 20
+  echo "These test names are unreadable: give their cases a PrintTo (and no name generator)" >&2
+  return 1
+}
+
 scripts/setup.sh
 for stage in "${stages[@]}"; do
   case "$stage" in
-    default) cmake --workflow --preset default ;;
+    default) cmake --workflow --preset default && readable_test_names ;;
     package) scripts/check-package.sh ;;
     asan) cmake --workflow --preset asan ;;
     tsan) cmake --workflow --preset tsan ;;

@@ -239,8 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCancelCase{"InsideTheOnlyRepetition", kLongIntegral, "1", TEnding::enCancelButton,
                     "^\\d+ s so far$", false},
         TCancelCase{"CloseInsideTheOnlyRepetition", kLongIntegral, "1", TEnding::enClose,
-                    "^\\d+ s so far$", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                    "^\\d+ s so far$", false}));
 
 TEST_F(LongCommand, KeysAndClicksDuringARunStartNothingThenOrAfterwards) {
   ShowActive();
@@ -430,8 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSameCase{"ComplexFault", kComplex, "1/(x-x)+arg(0)", "x", {"i", "0", "0"}, "1", false,
                   kNearest},
         TSameCase{"ComplexUpward", kComplex, "x/3", "x", {"1+2*i", "0", "0"}, "1", false,
-                  FE_UPWARD}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  FE_UPWARD}));
 
 TEST(ProgressTextTest, CountsTheRepetitionsAndTellsTheTimeLeft) {
   const struct {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -19,6 +20,11 @@ struct TTextCase {
   TProgressLine::TClock::duration elapsed;
   const char* text;
 };
+
+void PrintTo(const TTextCase& c, std::ostream* os) {
+  *os << c.done << " of " << c.total << " after "
+      << std::chrono::duration_cast<milliseconds>(c.elapsed).count() << " ms";
+}
 
 class ProgressText : public ::testing::TestWithParam<TTextCase> {};
 

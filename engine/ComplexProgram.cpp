@@ -141,11 +141,71 @@ finish:
   return false;
 }
 
-// One indirect jump per instruction, at the end of the one before: each
-// operation's own jump learns what usually follows it.
-template <bool Checked>
-TComplex Run(TCode<TComplex>& program, TComplex value1, TComplex value2, TComplex value3,
-             TRun<Checked>& run) {
+// The integral of an integrand without integrals of its own, its state in
+// locals and each sample one run of the integrand: the same steps as
+// StartIntegral and TakeSample, in the same order.
+template <bool Checked, typename TSample>
+void IntegrateInPlace(TRun<Checked>& run, const TInstruction& in, TComplex* f, TSample sample) {
+  const TComplex a = f[in.A], b = f[in.B], n = f[in.C];
+  TComplex& slot = f[in.Dest];
+  if (!IsRealArgument(a) || !IsRealArgument(b) || !IsRealArgument(n)) {
+    slot = run.Check(ComplexFault(ecComplexArgument));
+    return;
+  }
+  if (!IsNearInteger(n.re)) {
+    slot = run.Check(ComplexFault(ecNonIntegerArgument));
+    return;
+  }
+  std::int32_t count = 0;
+  if (!ToInt32(std::nearbyint(TExtended{n.re}), count)) {
+    slot = run.Check(ComplexZero);
+    return;
+  }
+  // N = 0 divides by zero here, unguarded: the command ends on it.
+  const double h = run.Check(static_cast<double>((TExtended{b.re} - a.re) / (2.0L * count)));
+  TComplex unused{};
+  TComplex& point = in.D != NoSlot ? f[in.D] : unused;
+  const TComplex saved = point;
+  const std::int64_t last = 2 * std::int64_t{count} - 1;
+  double sum = 0;
+  point = a;  // the end points go in as they are, negligible imaginary parts included
+  const TComplex atA = sample();
+  if (!IsRealArgument(atA)) {
+    sum = RealFault(ecComplexArgument);
+  } else {
+    point = b;
+    const TComplex atB = sample();
+    if (!IsRealArgument(atB)) {
+      sum = RealFault(ecComplexArgument);
+    } else {
+      sum = run.Check(static_cast<double>(TExtended{atA.re} + atB.re));
+      for (std::int64_t k = 1; k <= last; ++k) {
+        if (StopSampling()) {  // the command discards the value
+          sum = 0;
+          break;
+        }
+        point = MakeComplex(run.Check(static_cast<double>(static_cast<TExtended>(k) * h + a.re)), 0);
+        const TComplex atX = sample();
+        if (!IsRealArgument(atX)) {
+          sum = RealFault(ecComplexArgument);
+          break;
+        }
+        const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
+        sum = run.Check(static_cast<double>(sum + weight * atX.re));
+      }
+    }
+  }
+  point = saved;
+  slot = MakeComplex(run.Check(static_cast<double>(TExtended{sum} * h * OneThird)), 0);
+}
+
+// Runs the instructions from begin on the frame. One indirect jump per
+// instruction, at the end of the one before: each operation's own jump
+// learns what usually follows it. Inner runs the integrand of an integral
+// whose integrand holds no integral, once per sample, up to its sample's
+// instruction; it never calls on, so nothing recurses.
+template <bool Checked, bool Inner>
+void Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>& run) {
   static const void* const Labels[128] = {
       &&ccAbs, &&ccRe, &&ccIm, &&ccArg,
       &&ccSqrt, &&ccInt, &&ccU1, &&ccU2,
@@ -165,7 +225,7 @@ TComplex Run(TCode<TComplex>& program, TComplex value1, TComplex value2, TComple
       &&Other, &&Other, &&Other, &&Other,
       &&opMove, &&opJump, &&opJumpIfFalse, &&Other,
       &&opAndTest, &&opOrTest, &&opTruth, &&opOrderTest,
-      &&opSimpson, &&opSampleDone, &&opZero, &&Done,
+      &&opSimpson, Inner ? &&Done : &&opSampleDone, &&opZero, &&Done,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
@@ -182,11 +242,8 @@ TComplex Run(TCode<TComplex>& program, TComplex value1, TComplex value2, TComple
   };
   static_assert(int{ccNumber} < int{FirstFlowOp} && int{opReturn} == 75);  // 76 is real only
   TComplex* const f = program.Frame.data();
-  f[0] = value1;
-  f[1] = value2;
-  f[2] = value3;
   const TInstruction* const code = program.Code.data();
-  const TInstruction* ip = code;
+  const TInstruction* ip = begin;
   const TInstruction* in = nullptr;
   const auto check = [&run](TComplex v) { return run.Check(v); };
 #define VELTRIX_Z f[in->A]
@@ -275,9 +332,19 @@ opOrderTest:
   VELTRIX_NEXT();
 opTruth: VELTRIX_SET(check(TruthValue(!IsZero(VELTRIX_Z))));
 opSimpson:
-  if (!StartIntegral(run, *in, f, program.Integrals[in->Record])) {
-    f[in->Dest] = check(f[in->Dest]);
-    ip = code + in->Target;
+  if constexpr (!Inner) {
+    if (in->Aux != 0) {
+      const TInstruction* const first = in + 1;
+      const TInstruction* const sample = code + in->Target - 1;
+      IntegrateInPlace(run, *in, f, [&] {
+        Run<Checked, true>(program, first, run);
+        return f[sample->A];
+      });
+      ip = code + in->Target;
+    } else if (!StartIntegral(run, *in, f, program.Integrals[in->Record])) {
+      f[in->Dest] = check(f[in->Dest]);
+      ip = code + in->Target;
+    }
   }
   VELTRIX_NEXT();
 opSampleDone:
@@ -291,6 +358,16 @@ Done:
 #undef VELTRIX_NEXT
 #undef VELTRIX_W
 #undef VELTRIX_Z
+  return;
+}
+
+template <bool Checked>
+TComplex Evaluate(TCode<TComplex>& program, TComplex value1, TComplex value2, TComplex value3, TRun<Checked>& run) {
+  TComplex* const f = program.Frame.data();
+  f[0] = value1;
+  f[1] = value2;
+  f[2] = value3;
+  Run<Checked, false>(program, program.Code.data(), run);
   return f[program.Result];
 }
 
@@ -306,7 +383,7 @@ TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex val
                          TComplex value3) {
   if (program.Code_.Empty) return ComplexZero;
   TRun<false> run;
-  return Run(program.Code_, value1, value2, value3, run);
+  return Evaluate(program.Code_, value1, value2, value3, run);
 }
 
 TFpFault FirstFaultComplex(TComplexProgram& program, TComplex value1, TComplex value2,
@@ -314,7 +391,7 @@ TFpFault FirstFaultComplex(TComplexProgram& program, TComplex value1, TComplex v
   ClearFpFaults();
   if (program.Code_.Empty) return TFpFault::fpNone;
   TRun<true> run;
-  Run(program.Code_, value1, value2, value3, run);
+  Evaluate(program.Code_, value1, value2, value3, run);
   return run.First;
 }
 

@@ -24,8 +24,9 @@ enum TFlowOp : std::uint8_t {
   opOrTest,              // when A is true: Dest := true, to Target
   opTruth,               // Dest := the truth of A
   opOrderTest,           // complex mode: when A is not real enough to order, fault, to Target
-  opSimpson,             // start integral Aux over A to B with count C, variable slot D
-  opSampleDone,          // integral Aux: A is the sample; the next point goes to Target
+  opSimpson,             // start integral Record over A to B, count C, variable slot D;
+                         // Aux: its integrand holds no integral, the start samples it
+  opSampleDone,          // integral Record: A is the sample; the next point goes to Target
   opZero,                // Dest := 0 (a code no parse makes)
   opReturn,              // the end of the program
   opPowerCount,          // real mode: Dest := A ^ n for a literal exponent n, Aux = n + 16

@@ -425,6 +425,9 @@ class TCompiler {
     }
     TTask& task = Tasks_[t];
     const TInstruction start = Code_.Code[task.Jump];
+    // No integral started inside the integrand: the start takes the samples
+    // itself, one run of the integrand's instructions each.
+    Code_.Code[task.Jump].Aux = start.Record + 1 == IntegralCount_ ? 1 : 0;
     TInstruction done;
     done.Op = opSampleDone;
     done.A = task.Slot[0];

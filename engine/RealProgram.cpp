@@ -138,11 +138,51 @@ finish:
   return false;
 }
 
-// One indirect jump per instruction, at the end of the one before: each
-// operation's own jump learns what usually follows it.
-template <bool Checked>
-double Run(TCode<double>& program, double value1, double value2, double value3,
-           TRun<Checked>& run) {
+// The integral of an integrand without integrals of its own, its state in
+// locals and each sample one run of the integrand: the same steps as
+// StartIntegral and TakeSample, in the same order.
+template <bool Checked, typename TSample>
+void IntegrateInPlace(TRun<Checked>& run, const TInstruction& in, double* f, TSample sample) {
+  const double a = f[in.A], b = f[in.B], n = f[in.C];
+  const double h = run.Check(Stored((TExtended{b} - a) / (2.0L * n)));
+  // Formed here even where no point uses it (n not an integer), as the rule
+  // says: the compiler would otherwise move it, and its faults, into the loop.
+  KeepValue(h);
+  double unused = 0;
+  double& point = in.D != NoSlot ? f[in.D] : unused;
+  const double saved = point;
+  double result = 0;
+  point = a;
+  const double atA = sample();
+  point = b;
+  const double atB = sample();
+  double sum = run.Check(Stored(TExtended{atA} + atB));
+  std::int32_t count = 0;
+  if (!IsNearInteger(n)) {
+    RaiseEvalError(ecNonIntegerArgument);
+  } else if (ToInt32(std::nearbyint(TExtended{n}), count)) {
+    const std::int64_t last = 2 * std::int64_t{count} - 1;
+    std::int64_t k = 1;
+    for (; k <= last; ++k) {
+      if (StopSampling()) break;  // the command discards the value
+      point = run.Check(Stored(static_cast<TExtended>(k) * h + a));
+      const double value = sample();
+      const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
+      sum = run.Check(Stored(sum + weight * value));
+    }
+    if (k > last) result = run.Check(Stored(TExtended{sum} * h * OneThird));
+  }
+  point = saved;
+  f[in.Dest] = run.Check(result);
+}
+
+// Runs the instructions from begin on the frame. One indirect jump per
+// instruction, at the end of the one before: each operation's own jump
+// learns what usually follows it. Inner runs the integrand of an integral
+// whose integrand holds no integral, once per sample, up to its sample's
+// instruction; it never calls on, so nothing recurses.
+template <bool Checked, bool Inner>
+void Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run) {
   static const void* const Labels[128] = {
       &&rcAbs, &&rcSqrt, &&rcInt, &&rcU1,
       &&rcU2, &&rcSgn, &&rcRound, &&rcTrunc,
@@ -162,7 +202,7 @@ double Run(TCode<double>& program, double value1, double value2, double value3,
       &&Other, &&Other, &&Other, &&Other,
       &&opMove, &&opJump, &&opJumpIfFalse, &&opJumpUnless,
       &&opAndTest, &&opOrTest, &&opTruth, &&Other,
-      &&opSimpson, &&opSampleDone, &&opZero, &&Done,
+      &&opSimpson, Inner ? &&Done : &&opSampleDone, &&opZero, &&Done,
       &&opPowerCount, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
@@ -179,11 +219,8 @@ double Run(TCode<double>& program, double value1, double value2, double value3,
   };
   static_assert(int{rcNumber} < int{FirstFlowOp} && int{opReturn} == 75 && int{opPowerCount} == 76);
   double* const f = program.Frame.data();
-  f[0] = value1;
-  f[1] = value2;
-  f[2] = value3;
   const TInstruction* const code = program.Code.data();
-  const TInstruction* ip = code;
+  const TInstruction* ip = begin;
   const TInstruction* in = nullptr;
   const auto check = [&run](double v) { return run.Check(v); };
   // The operands are read where they are used: an x87 operation loads them
@@ -268,7 +305,19 @@ opOrTest:
   VELTRIX_NEXT();
 opTruth: VELTRIX_SET(check(Truth(IsTrue(VELTRIX_X))));
 opSimpson:
-  StartIntegral(run, *in, f, program.Integrals[in->Record]);
+  if constexpr (!Inner) {
+    if (in->Aux != 0) {
+      const TInstruction* const first = in + 1;
+      const TInstruction* const sample = code + in->Target - 1;
+      IntegrateInPlace(run, *in, f, [&] {
+        Run<Checked, true>(program, first, run);
+        return f[sample->A];
+      });
+      ip = code + in->Target;
+    } else {
+      StartIntegral(run, *in, f, program.Integrals[in->Record]);
+    }
+  }
   VELTRIX_NEXT();
 opSampleDone:
   if (TakeSample(run, *in, f, program.Integrals[in->Record])) ip = code + in->Target;
@@ -281,6 +330,16 @@ Done:
 #undef VELTRIX_NEXT
 #undef VELTRIX_Y
 #undef VELTRIX_X
+  return;
+}
+
+template <bool Checked>
+double Evaluate(TCode<double>& program, double value1, double value2, double value3, TRun<Checked>& run) {
+  double* const f = program.Frame.data();
+  f[0] = value1;
+  f[1] = value2;
+  f[2] = value3;
+  Run<Checked, false>(program, program.Code.data(), run);
   return f[program.Result];
 }
 
@@ -295,14 +354,14 @@ TRealProgram CompileReal(const TExprNode* root) {
 double EvaluateReal(TRealProgram& program, double value1, double value2, double value3) {
   if (program.Code_.Empty) return 0;
   TRun<false> run;
-  return Run(program.Code_, value1, value2, value3, run);
+  return Evaluate(program.Code_, value1, value2, value3, run);
 }
 
 TFpFault FirstFaultReal(TRealProgram& program, double value1, double value2, double value3) {
   ClearFpFaults();
   if (program.Code_.Empty) return TFpFault::fpNone;
   TRun<true> run;
-  Run(program.Code_, value1, value2, value3, run);
+  Evaluate(program.Code_, value1, value2, value3, run);
   return run.First;
 }
 

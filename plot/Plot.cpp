@@ -283,13 +283,18 @@ struct TPlot::TState {
     return font;
   }
 
+  // No title line holds more than a few hundred characters: only the start
+  // of a long expression is laid out (or kept as the SVG's title).
+  QString TitleText() const {
+    const std::size_t shown = std::min<std::size_t>(Setup.Title.size(), 1000);
+    return QString::fromUtf8(Setup.Title.data(), static_cast<qsizetype>(shown));
+  }
+
   void Title(QPainter& p) const {
     p.setFont(Font(15));
     p.setPen(Ink);
     const QRectF band(8, 4, Setup.Size.Width - 16, 28);
-    const QString text = QFontMetricsF(p.font()).elidedText(
-        QString::fromUtf8(Setup.Title.data(), static_cast<int>(Setup.Title.size())), Qt::ElideRight,
-        band.width());
+    const QString text = QFontMetricsF(p.font()).elidedText(TitleText(), Qt::ElideRight, band.width());
     p.drawText(band, Qt::AlignCenter, text);
   }
 
@@ -506,7 +511,7 @@ bool TPlot::Finish(std::string& error) {
     svg.setOutputDevice(&s.File);
     svg.setSize(QSize(s.Setup.Size.Width, s.Setup.Size.Height));
     svg.setViewBox(QRect(0, 0, s.Setup.Size.Width, s.Setup.Size.Height));
-    svg.setTitle(QString::fromStdString(s.Setup.Title));
+    svg.setTitle(s.TitleText());
     svg.setDescription("Drawn by veltrix-cli");
     QPainter painter;
     if (painter.begin(&svg)) {

@@ -2,8 +2,6 @@
 
 namespace veltrix {
 
-thread_local TParseErrors ParseErrors;
-
 void ClearParseErrors() { ParseErrors = TParseErrors{}; }
 
 void AddParseError(std::string_view message) {

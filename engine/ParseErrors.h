@@ -18,7 +18,8 @@ struct TParseErrors {
   std::array<std::string, 6> Lines;  // Lines[1] to Lines[5]; Lines[0] unused
 };
 
-extern thread_local TParseErrors ParseErrors;
+// Defined here, so that every use reaches the thread's own copy directly.
+inline thread_local TParseErrors ParseErrors;
 
 void ClearParseErrors();
 void AddParseError(std::string_view message);

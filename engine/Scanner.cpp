@@ -9,8 +9,6 @@
 
 namespace veltrix {
 
-thread_local TScanState Scan;
-
 // The keyword tables and the node codes must agree: a keyword's index is its code.
 static_assert(RealKeywords.size() == rcVar1 && RealFunctionCount == rcPi);
 static_assert(ComplexKeywords.size() == ccVar1 && ComplexFunctionCount == ccPi);

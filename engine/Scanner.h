@@ -71,7 +71,8 @@ struct TScanState {
   std::string VarLetters;   // lower-cased; characters 1 to 3 name the variables
 };
 
-extern thread_local TScanState Scan;
+// Defined here, so that every use reaches the thread's own copy directly.
+inline thread_local TScanState Scan;
 
 // Only "A" to "Z" change; every other byte, UTF-8 included, stays.
 void LowerCase(std::string& text);

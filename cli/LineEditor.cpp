@@ -118,7 +118,9 @@ TLineEditor::TLineEditor(std::ostream& warnings)
   el_set(Editor_, EL_EDITOR, "emacs");
   el_set(Editor_, EL_PROMPT, Prompt);
   el_set(Editor_, EL_HIST, history, History_);
-  el_set(Editor_, EL_ADDFN, "veltrix-complete", "complete a name", Complete);
+  // The wide form: the narrow one copies the name and the help and never
+  // frees the copies.
+  el_wset(Editor_, EL_ADDFN, L"veltrix-complete", L"complete a name", Complete);
   el_set(Editor_, EL_BIND, "^I", "veltrix-complete", nullptr);
   el_source(Editor_, nullptr);  // the user's ~/.editrc, as every libedit program reads it
   LoadHistory();

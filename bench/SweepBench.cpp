@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -84,6 +85,38 @@ void LongSweep(benchmark::State& state, bool formatted) {
   state.SetItemsProcessed(state.iterations() * LongPoints);
 }
 
+// The two side by side: rounds of one sweep and as many evaluations, each
+// taking its least time over the rounds, so that a change of the machine's
+// pace between two benchmarks cannot tilt the ratio.
+struct TSideBySide {
+  double EvaluationNs = 0, PointNs = 0;
+};
+TSideBySide SideBySide;
+
+void LongSideBySide(benchmark::State& state) {
+  using TClock = std::chrono::steady_clock;
+  constexpr std::int64_t Points = 20000;
+  const TSweepPlan plan = Plan(LongText, "xyz", -2, 2, Points - 1, 1);
+  const TCheckedParse parse = ParseChecked(TNumberMode::nmReal, LongText, "xyz");
+  TRealProgram program = TRealPieces::Compile(parse.Tree.Root);
+  TDiscard sink(nullptr);
+  double bestEvaluation = 1e300, bestPoint = 1e300;
+  for (auto _ : state) {
+    const auto start = TClock::now();
+    for (std::int64_t k = 0; k < Points; ++k)
+      benchmark::DoNotOptimize(EvaluateTree<TRealPieces>(
+          program, {SweepValue(-2, 2, Points - 1, k), FixedY, FixedZ}));
+    const auto middle = TClock::now();
+    benchmark::DoNotOptimize(RunSweep(plan, sink, nullptr, nullptr).Points);
+    const auto end = TClock::now();
+    bestEvaluation = std::min(bestEvaluation, std::chrono::duration<double, std::nano>(middle - start).count());
+    bestPoint = std::min(bestPoint, std::chrono::duration<double, std::nano>(end - middle).count());
+  }
+  SideBySide = {bestEvaluation / Points, bestPoint / Points};
+  state.counters["evaluation_ns"] = SideBySide.EvaluationNs;
+  state.counters["point_ns"] = SideBySide.PointNs;
+}
+
 void SimpsonSweep(benchmark::State& state) {
   const TSweepPlan plan = Plan(SimpsonText, "xt", 0, 4, SimpsonPoints - 1, static_cast<int>(state.range(0)));
   TDiscard sink(nullptr);
@@ -112,8 +145,12 @@ void PrintSummary(const std::map<std::string, double>& ns) {
   const double point = at("long/sweep/1") / LongPoints;
   const double formatted = at("long/sweep-table/1") / LongPoints;
   std::printf("\nlong mixed expression, one job: one evaluation %.1f ns, a sweep point %.1f ns "
-              "(%.2f times; at most 1.20), a point with its text row %.1f ns (%.2f times)\n",
+              "(%.2f times), a point with its text row %.1f ns (%.2f times)\n",
               evaluation, point, point / evaluation, formatted, formatted / evaluation);
+  if (SideBySide.EvaluationNs > 0)
+    std::printf("side by side, the least of each over the rounds: one evaluation %.1f ns, a sweep "
+                "point %.1f ns: %.2f times (at most 1.20)\n",
+                SideBySide.EvaluationNs, SideBySide.PointNs, SideBySide.PointNs / SideBySide.EvaluationNs);
   const double one = at("simpson/jobs:1");
   std::printf("\nSimpson integrand sweep, %lld points, %d hardware threads\n%6s %14s %9s %11s\n",
               static_cast<long long>(SimpsonPoints), AllJobs(), "jobs", "points/s", "speed-up",
@@ -129,6 +166,7 @@ void RegisterAll() {
   benchmark::RegisterBenchmark("long/evaluation", LongEvaluation);
   benchmark::RegisterBenchmark("long/sweep", LongSweep, false)->Arg(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("long/sweep-table", LongSweep, true)->Arg(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("long/side-by-side", LongSideBySide)->Iterations(200)->Unit(benchmark::kMillisecond);
   auto* simpson = benchmark::RegisterBenchmark("simpson", SimpsonSweep);
   simpson->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
   for (const int k : JobCounts()) simpson->Arg(k);

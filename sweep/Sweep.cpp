@@ -59,6 +59,18 @@ std::optional<double> ReadBound(std::string_view text, std::string& error) {
   }
 }
 
+// Whether the flag of any of the three faults is up, in the x87 status word
+// or in MXCSR: what RaisedFpFault reads, without the library call, which
+// would cost a short point a tenth of its time. The three flags sit at the
+// same bits in both (invalid 0, division by zero 2, overflow 3).
+inline bool AnyFaultFlag() {
+  std::uint16_t status;
+  std::uint32_t csr;
+  asm volatile("fnstsw %0" : "=am"(status));
+  asm volatile("stmxcsr %0" : "=m"(csr));
+  return ((status | csr) & 0b1101u) != 0;
+}
+
 // The program of one thread and the values it evaluates at.
 template <typename Pieces>
 struct TPointRunner {
@@ -66,6 +78,7 @@ struct TPointRunner {
   typename Pieces::TProgram Program;
   TValues<Pieces> Values;
   std::int64_t InnerCount;  // points of the faster sweep, 1 without one
+  bool FlagsClear_ = false;  // known clear since the last point
 
   TPointRunner(const TSweepPlan& plan, const TExprNode* tree)
       : Plan(plan), Program(Pieces::Compile(tree)) {
@@ -81,7 +94,9 @@ struct TPointRunner {
   // One point as the command's one repetition: EvalError and the flags
   // cleared, one evaluation, the fault named. False when the token stopped it.
   bool Evaluate(std::int64_t index, TPointResult& out, const TProgressMonitor& monitor) {
-    const std::int64_t k[2] = {index / InnerCount, index % InnerCount};
+    // The division only for a grid: a single sweep's step is its index.
+    const std::int64_t k[2] = {InnerCount == 1 ? index : index / InnerCount,
+                               InnerCount == 1 ? 0 : index % InnerCount};
     for (std::size_t a = 0; a < Plan.Axes.size(); ++a) {
       const TSweepAxis& axis = Plan.Axes[a];
       const double x = SweepValue(axis.From, axis.To, axis.Steps, k[a]);
@@ -93,11 +108,14 @@ struct TPointRunner {
     }
     EvalError.Flag = false;
     // Clearing the flags costs more than a short evaluation; they need it
-    // only after a point that raised one of the three (or before the first).
-    if (RaisedFpFault() != TFpFault::fpNone) ClearFpFaults();
+    // only before the first point and after one that raised one of the three
+    // (the sink's work between two points leaves them as they are).
+    if (!FlagsClear_) ClearFpFaults();
+    FlagsClear_ = false;
     const auto value = EvaluateTree<Pieces>(Program, Values);
     if (monitor.Cancelled()) return false;
-    out.Fault = EvaluationFault<Pieces>(Program, Values);
+    out.Fault = AnyFaultFlag() ? EvaluationFault<Pieces>(Program, Values) : TFpFault::fpNone;
+    FlagsClear_ = out.Fault == TFpFault::fpNone;
     if (monitor.Cancelled()) return false;
     out.EvalMessage = nullptr;
     if (out.Fault != TFpFault::fpNone) {

@@ -92,6 +92,9 @@ std::string PointAnswer(const TPointResult& point, TNumberMode mode, int decimal
 // for an evaluation error, the fault's message for a fault.
 std::vector<std::string> PointMessages(const TPointResult& point, TNumberMode mode);
 
+// A sink runs between the points on the threads that evaluate them, so
+// Format and Point must leave the floating-point flags as they found them
+// (text by integers and std::to_chars, sums of finite values do).
 class TSweepSink {
  public:
   virtual ~TSweepSink() = default;

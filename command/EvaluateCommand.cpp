@@ -120,17 +120,19 @@ class TCourse {
     }
     if (repeatCount > 1) {
       TValue result = Pieces::Zero();
-      // The token and the count to the next clock reading stay in registers
-      // across the evaluations, so a repetition pays one load and one
-      // decrement for them.
-      const TCancelToken* const token = Monitor_.Token();
-      std::int64_t unitsToClock = 1;
-      for (std::int32_t done = 1; done < repeatCount;) {
-        if (token != nullptr && token->load(std::memory_order_relaxed))
-          return EndCancelled(), std::nullopt;
-        result = EvaluateTree<Pieces>(program, values);
-        ++done;
-        if (--unitsToClock == 0) unitsToClock = Monitor_.Clocked(done);
+      // Runs of repetitions between two clock readings: inside a run a
+      // repetition pays one load of the token, held in a register, and no
+      // count of its own.
+      static const TCancelToken NeverCancelled{false};
+      const TCancelToken& token = Monitor_.Token() != nullptr ? *Monitor_.Token() : NeverCancelled;
+      std::int64_t run = 1;
+      for (std::int32_t done = 1; done < repeatCount; run = Monitor_.Clocked(done)) {
+        const std::int32_t runEnd =
+            static_cast<std::int32_t>(std::min<std::int64_t>(repeatCount, done + run));
+        for (; done < runEnd; ++done) {
+          if (token.load(std::memory_order_relaxed)) return EndCancelled(), std::nullopt;
+          result = EvaluateTree<Pieces>(program, values);
+        }
       }
       if (!checkedStore(result)) return std::nullopt;
     }

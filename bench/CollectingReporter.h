@@ -26,4 +26,18 @@ class TCollectingReporter : public benchmark::ConsoleReporter {
   }
 };
 
+// The main of a bench with a closing table: registers its benchmarks, runs
+// the ones asked for, then prints the table from their times.
+inline int RunWithClosingTable(int argc, char** argv, void (*registerAll)(),
+                               void (*closingTable)(const std::map<std::string, double>& ns)) {
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TCollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  closingTable(reporter.Ns);
+  return 0;
+}
+
 }  // namespace veltrix

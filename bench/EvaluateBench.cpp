@@ -461,12 +461,5 @@ void PrintComparison(const std::map<std::string, double>& ns) {
 }  // namespace veltrix
 
 int main(int argc, char** argv) {
-  veltrix::RegisterAll();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  veltrix::TCollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  veltrix::PrintComparison(reporter.Ns);
-  return 0;
+  return veltrix::RunWithClosingTable(argc, argv, veltrix::RegisterAll, veltrix::PrintComparison);
 }

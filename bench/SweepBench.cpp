@@ -176,12 +176,5 @@ void RegisterAll() {
 }  // namespace veltrix
 
 int main(int argc, char** argv) {
-  veltrix::RegisterAll();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  veltrix::TCollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  veltrix::PrintSummary(reporter.Ns);
-  return 0;
+  return veltrix::RunWithClosingTable(argc, argv, veltrix::RegisterAll, veltrix::PrintSummary);
 }

@@ -290,10 +290,13 @@ TObserved Observe(FEvaluate evaluate, FFirst firstFault) {
   return seen;
 }
 
-// The program and the reference walk of one tree, at three value sets.
-void CompareWithReference(TNumberMode mode, const TExprNode* root, const std::string& text) {
+// The program and the reference walk of one tree, at three value sets, or
+// at one for a text without variables.
+void CompareWithReference(TNumberMode mode, const TExprNode* root, const std::string& text,
+                          bool variables) {
   constexpr double values[3][3] = {{1, 2, 3}, {0, 0, 0}, {1e300, -1e-11, 0.5}};
   for (const auto& v : values) {
+    if (!variables && &v != &values[0]) break;
     bool same = false;
     if (mode == TNumberMode::nmReal) {
       TRealProgram program = CompileReal(root);
@@ -322,7 +325,7 @@ bool Acceptable(TNumberMode mode, const std::string& text, const std::string& le
   const bool ok = ParseErrors.HasErrors || WithinWorkBound(tree.Root, mode);
   if (ok && !ParseErrors.HasErrors && tree.Root != nullptr && RaisedFpFault() == TFpFault::fpNone &&
       WithinReferenceHeight(tree.Root, mode))
-    CompareWithReference(mode, tree.Root, text);
+    CompareWithReference(mode, tree.Root, text, !letters.empty());
   ClearFpFaults();
   return ok;
 }

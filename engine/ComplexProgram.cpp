@@ -184,7 +184,8 @@ void IntegrateInPlace(TRun<Checked>& run, const TInstruction& in, TComplex* f, T
           sum = 0;
           break;
         }
-        point = MakeComplex(run.Check(static_cast<double>(static_cast<TExtended>(k) * h + a.re)), 0);
+        const TExtended x = static_cast<TExtended>(k) * h + a.re;
+        point = MakeComplex(run.Check(static_cast<double>(x)), 0);
         const TComplex atX = sample();
         if (!IsRealArgument(atX)) {
           sum = RealFault(ecComplexArgument);
@@ -199,13 +200,32 @@ void IntegrateInPlace(TRun<Checked>& run, const TInstruction& in, TComplex* f, T
   slot = MakeComplex(run.Check(static_cast<double>(TExtended{sum} * h * OneThird)), 0);
 }
 
+template <bool Checked, bool Inner>
+TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>& run,
+       TComplex value1 = {}, TComplex value2 = {}, TComplex value3 = {});
+
+// An integral whose integrand holds no integral, out of the run's loop: the
+// integrand's instructions follow its start, up to its sample's instruction.
+template <bool Checked>
+[[gnu::noinline]] void IntegrateSimple(TCode<TComplex>& program, const TInstruction& start,
+                                       TRun<Checked>& run) {
+  TComplex* const f = program.Frame.data();
+  const TInstruction* const first = &start + 1;
+  const TInstruction* const sample = program.Code.data() + start.Target - 1;
+  IntegrateInPlace(run, start, f, [&] {
+    Run<Checked, true>(program, first, run);
+    return f[sample->A];
+  });
+}
+
 // Runs the instructions from begin on the frame. One indirect jump per
 // instruction, at the end of the one before: each operation's own jump
 // learns what usually follows it. Inner runs the integrand of an integral
 // whose integrand holds no integral, once per sample, up to its sample's
 // instruction; it never calls on, so nothing recurses.
 template <bool Checked, bool Inner>
-void Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>& run) {
+TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>& run,
+       TComplex value1, TComplex value2, TComplex value3) {
   static const void* const Labels[128] = {
       &&ccAbs, &&ccRe, &&ccIm, &&ccArg,
       &&ccSqrt, &&ccInt, &&ccU1, &&ccU2,
@@ -242,6 +262,11 @@ void Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>& run
   };
   static_assert(int{ccNumber} < int{FirstFlowOp} && int{opReturn} == 75);  // 76 is real only
   TComplex* const f = program.Frame.data();
+  if constexpr (!Inner) {
+    Put(f[0], value1.re, value1.im);
+    Put(f[1], value2.re, value2.im);
+    Put(f[2], value3.re, value3.im);
+  }
   const TInstruction* const code = program.Code.data();
   const TInstruction* ip = begin;
   const TInstruction* in = nullptr;
@@ -334,12 +359,7 @@ opTruth: VELTRIX_SET(check(TruthValue(!IsZero(VELTRIX_Z))));
 opSimpson:
   if constexpr (!Inner) {
     if (in->Aux != 0) {
-      const TInstruction* const first = in + 1;
-      const TInstruction* const sample = code + in->Target - 1;
-      IntegrateInPlace(run, *in, f, [&] {
-        Run<Checked, true>(program, first, run);
-        return f[sample->A];
-      });
+      IntegrateSimple(program, *in, run);
       ip = code + in->Target;
     } else if (!StartIntegral(run, *in, f, program.Integrals[in->Record])) {
       f[in->Dest] = check(f[in->Dest]);
@@ -358,17 +378,13 @@ Done:
 #undef VELTRIX_NEXT
 #undef VELTRIX_W
 #undef VELTRIX_Z
-  return;
+  return f[program.Result];
 }
 
 template <bool Checked>
-TComplex Evaluate(TCode<TComplex>& program, TComplex value1, TComplex value2, TComplex value3, TRun<Checked>& run) {
-  TComplex* const f = program.Frame.data();
-  f[0] = value1;
-  f[1] = value2;
-  f[2] = value3;
-  Run<Checked, false>(program, program.Code.data(), run);
-  return f[program.Result];
+TComplex Evaluate(TCode<TComplex>& program, TComplex value1, TComplex value2, TComplex value3,
+                TRun<Checked>& run) {
+  return Run<Checked, false>(program, program.Code.data(), run, value1, value2, value3);
 }
 
 }  // namespace

@@ -176,13 +176,32 @@ void IntegrateInPlace(TRun<Checked>& run, const TInstruction& in, double* f, TSa
   f[in.Dest] = run.Check(result);
 }
 
+template <bool Checked, bool Inner>
+double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run,
+       double value1 = {}, double value2 = {}, double value3 = {});
+
+// An integral whose integrand holds no integral, out of the run's loop: the
+// integrand's instructions follow its start, up to its sample's instruction.
+template <bool Checked>
+[[gnu::noinline]] void IntegrateSimple(TCode<double>& program, const TInstruction& start,
+                                       TRun<Checked>& run) {
+  double* const f = program.Frame.data();
+  const TInstruction* const first = &start + 1;
+  const TInstruction* const sample = program.Code.data() + start.Target - 1;
+  IntegrateInPlace(run, start, f, [&] {
+    Run<Checked, true>(program, first, run);
+    return f[sample->A];
+  });
+}
+
 // Runs the instructions from begin on the frame. One indirect jump per
 // instruction, at the end of the one before: each operation's own jump
 // learns what usually follows it. Inner runs the integrand of an integral
 // whose integrand holds no integral, once per sample, up to its sample's
 // instruction; it never calls on, so nothing recurses.
 template <bool Checked, bool Inner>
-void Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run) {
+double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run,
+       double value1, double value2, double value3) {
   static const void* const Labels[128] = {
       &&rcAbs, &&rcSqrt, &&rcInt, &&rcU1,
       &&rcU2, &&rcSgn, &&rcRound, &&rcTrunc,
@@ -219,6 +238,11 @@ void Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run) 
   };
   static_assert(int{rcNumber} < int{FirstFlowOp} && int{opReturn} == 75 && int{opPowerCount} == 76);
   double* const f = program.Frame.data();
+  if constexpr (!Inner) {
+    f[0] = value1;
+    f[1] = value2;
+    f[2] = value3;
+  }
   const TInstruction* const code = program.Code.data();
   const TInstruction* ip = begin;
   const TInstruction* in = nullptr;
@@ -307,12 +331,7 @@ opTruth: VELTRIX_SET(check(Truth(IsTrue(VELTRIX_X))));
 opSimpson:
   if constexpr (!Inner) {
     if (in->Aux != 0) {
-      const TInstruction* const first = in + 1;
-      const TInstruction* const sample = code + in->Target - 1;
-      IntegrateInPlace(run, *in, f, [&] {
-        Run<Checked, true>(program, first, run);
-        return f[sample->A];
-      });
+      IntegrateSimple(program, *in, run);
       ip = code + in->Target;
     } else {
       StartIntegral(run, *in, f, program.Integrals[in->Record]);
@@ -330,17 +349,13 @@ Done:
 #undef VELTRIX_NEXT
 #undef VELTRIX_Y
 #undef VELTRIX_X
-  return;
+  return f[program.Result];
 }
 
 template <bool Checked>
-double Evaluate(TCode<double>& program, double value1, double value2, double value3, TRun<Checked>& run) {
-  double* const f = program.Frame.data();
-  f[0] = value1;
-  f[1] = value2;
-  f[2] = value3;
-  Run<Checked, false>(program, program.Code.data(), run);
-  return f[program.Result];
+double Evaluate(TCode<double>& program, double value1, double value2, double value3,
+                TRun<Checked>& run) {
+  return Run<Checked, false>(program, program.Code.data(), run, value1, value2, value3);
 }
 
 }  // namespace

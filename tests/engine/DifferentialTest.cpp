@@ -33,9 +33,12 @@ const char* const kComplexFunctions[] = {
     "cos", "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh", "asinh", "acosh", "atanh", "exp",
     "ln", "log", "not"};
 const char* const kOperators[] = {"+", "-", "*", "/", "^", "=", "<", ">", "<=", ">=", "&", "|"};
-const char* const kLiterals[] = {"0",   "1",     "2",          "0.5",   "3",     "1e-11", "1e10",
-                                 "1e300", "2.5", "2147483648", "0.1",   "30",    "1e-320", "7",
-                                 "100", "0.7",   "1.0000000001", "1e20", "9", "25"};
+// The language writes no exponents: 1e-11, 1e10, 1e20, 1e300 and a
+// subnormal are spelt out.
+const std::string kLiterals[] = {
+    "0", "1", "2", "0.5", "3", "0.00000000001", "10000000000", "1" + std::string(300, '0'),
+    "2.5", "2147483648", "0.1", "30", "0." + std::string(322, '0') + "5", "7", "100", "0.7",
+    "1.0000000001", "100000000000000000000", "9", "25"};
 
 // Random texts that parse: every binary operation in parentheses, so that
 // signs and exponents never meet a sign.
@@ -52,7 +55,7 @@ class TExpressionMaker {
     switch (Pick(6)) {
       case 0: case 1: return std::string(1, "xyz"[Pick(3)]);
       case 2: return Complex_ ? (Pick(2) ? "i" : "pi") : (Pick(2) ? "pi" : "e");
-      default: return kLiterals[Pick(std::size(kLiterals))];
+      default: return kLiterals[Pick(static_cast<int>(std::size(kLiterals)))];
     }
   }
 
@@ -75,7 +78,7 @@ class TExpressionMaker {
                Expression(next, integrals) + ")";
       case 5: {
         if (integrals >= 2) return Leaf();
-        const char* counts[] = {"1", "2", "3", "0", "2.5", "-1", "1.00000000001", "x"};
+        const char* counts[] = {"1", "2", "3", "0", "2.5", "(-1)", "1.00000000001", "x"};
         const char* vars[] = {"x", "y", "z", "pi"};
         return "simpson(" + Expression(next, integrals + 1) + ", " + Expression(4, integrals) +
                ", " + Expression(4, integrals) + ", " + counts[Pick(std::size(counts))] + ", " +
@@ -181,7 +184,7 @@ TEST(Differential, RealProgramsMatchTheReferenceWalk) {
       ++compared;
     }
   }
-  EXPECT_GT(compared, kExpressionsPerMode * 3);
+  EXPECT_GT(compared, kExpressionsPerMode * 6);  // nearly every text parses
 }
 
 TEST(Differential, ComplexProgramsMatchTheReferenceWalk) {
@@ -206,7 +209,7 @@ TEST(Differential, ComplexProgramsMatchTheReferenceWalk) {
       ++compared;
     }
   }
-  EXPECT_GT(compared, kExpressionsPerMode * 3);
+  EXPECT_GT(compared, kExpressionsPerMode * 6);  // nearly every text parses
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct TRealTraits {
   static constexpr std::uint8_t If = rcIf, Simpson = rcSimpson, And = rcAnd, Or = rcOr;
   static constexpr std::uint8_t Plus = rcPlus, Minus = rcMinus, Number = rcNumber;
   static constexpr std::uint8_t Var1 = rcVar1, Var3 = rcVar3, FirstBinary = rcAdd;
-  static constexpr std::uint8_t FirstComparison = rcEqual, LastComparison = rcLessEqual;
+  static constexpr std::uint8_t LastComparison = rcLessEqual;
   static bool IsConstant(std::uint8_t code) { return code == rcPi || code == rcE; }
   static double ConstantValue(std::uint8_t code) {
     return code == rcPi ? evaluator::ShortPi : evaluator::ShortE;
@@ -42,7 +42,7 @@ struct TComplexTraits {
   static constexpr std::uint8_t If = ccIf, Simpson = ccSimpson, And = ccAnd, Or = ccOr;
   static constexpr std::uint8_t Plus = ccPlus, Minus = ccMinus, Number = ccNumber;
   static constexpr std::uint8_t Var1 = ccVar1, Var3 = ccVar3, FirstBinary = ccAdd;
-  static constexpr std::uint8_t FirstComparison = ccEqual, LastComparison = ccLessEqual;
+  static constexpr std::uint8_t LastComparison = ccLessEqual;
   static bool IsConstant(std::uint8_t code) { return code == ccPi || code == ccI || code == ccE; }
   static TComplex ConstantValue(std::uint8_t code) {
     if (code == ccI) return {0, 1};

@@ -95,8 +95,8 @@ class TCourse {
   // The timed repetitions of the compiled program. They are identical, so
   // the flags are looked at after the first and after the last only, and the
   // result is stored once its check has passed: a faulted evaluation never
-  // leaves an infinity or a NaN behind. A cancel is seen before each repetition; the one it
-  // interrupted stores nothing.
+  // leaves an infinity or a NaN behind. A cancel is seen before each
+  // repetition; the one it interrupted stores nothing.
   std::optional<std::chrono::milliseconds> EvaluateAndStore(typename Pieces::TProgram& program,
                                                             const TValues<Pieces>& values,
                                                             std::int32_t repeatCount,

@@ -138,45 +138,7 @@ finish:
   return false;
 }
 
-// The integral of an integrand without integrals of its own, its state in
-// locals and each sample one run of the integrand: the same steps as
-// StartIntegral and TakeSample, in the same order.
-template <bool Checked, typename TSample>
-void IntegrateInPlace(TRun<Checked>& run, const TInstruction& in, double* f, TSample sample) {
-  const double a = f[in.A], b = f[in.B], n = f[in.C];
-  const double h = run.Check(Stored((TExtended{b} - a) / (2.0L * n)));
-  // Formed here even where no point uses it (n not an integer), as the rule
-  // says: the compiler would otherwise move it, and its faults, into the loop.
-  KeepValue(h);
-  double unused = 0;
-  double& point = in.D != NoSlot ? f[in.D] : unused;
-  const double saved = point;
-  double result = 0;
-  point = a;
-  const double atA = sample();
-  point = b;
-  const double atB = sample();
-  double sum = run.Check(Stored(TExtended{atA} + atB));
-  std::int32_t count = 0;
-  if (!IsNearInteger(n)) {
-    RaiseEvalError(ecNonIntegerArgument);
-  } else if (ToInt32(std::nearbyint(TExtended{n}), count)) {
-    const std::int64_t last = 2 * std::int64_t{count} - 1;
-    std::int64_t k = 1;
-    for (; k <= last; ++k) {
-      if (StopSampling()) break;  // the command discards the value
-      point = run.Check(Stored(static_cast<TExtended>(k) * h + a));
-      const double value = sample();
-      const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
-      sum = run.Check(Stored(sum + weight * value));
-    }
-    if (k > last) result = run.Check(Stored(TExtended{sum} * h * OneThird));
-  }
-  point = saved;
-  f[in.Dest] = run.Check(result);
-}
-
-template <bool Checked, bool Inner>
+template <bool Checked, bool Inner = false>
 double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run,
        double value1 = {}, double value2 = {}, double value3 = {});
 
@@ -185,20 +147,17 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
 template <bool Checked>
 [[gnu::noinline]] void IntegrateSimple(TCode<double>& program, const TInstruction& start,
                                        TRun<Checked>& run) {
-  double* const f = program.Frame.data();
-  const TInstruction* const first = &start + 1;
-  const TInstruction* const sample = program.Code.data() + start.Target - 1;
-  IntegrateInPlace(run, start, f, [&] {
-    Run<Checked, true>(program, first, run);
-    return f[sample->A];
-  });
+  Run<Checked, true>(program, &start + 1, run);
 }
 
 // Runs the instructions from begin on the frame. One indirect jump per
 // instruction, at the end of the one before: each operation's own jump
-// learns what usually follows it. Inner runs the integrand of an integral
-// whose integrand holds no integral, once per sample, up to its sample's
-// instruction; it never calls on, so nothing recurses.
+// learns what usually follows it. Inner integrates in place: begin follows
+// the start of an integral whose integrand holds no integral, and the run
+// goes through the integrand once per sample, up to its sample's
+// instruction, with the integral's state in locals: the steps of
+// StartIntegral and TakeSample, in the same order, without a call or a
+// return between two samples. It never calls on, so nothing recurses.
 template <bool Checked, bool Inner>
 double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run,
        double value1, double value2, double value3) {
@@ -221,7 +180,7 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
       &&Other, &&Other, &&Other, &&Other,
       &&opMove, &&opJump, &&opJumpIfFalse, &&opJumpUnless,
       &&opAndTest, &&opOrTest, &&opTruth, &&Other,
-      &&opSimpson, Inner ? &&Done : &&opSampleDone, &&opZero, &&Done,
+      &&opSimpson, Inner ? &&InPlaceSample : &&opSampleDone, &&opZero, &&Done,
       &&opPowerCount, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
@@ -247,6 +206,26 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
   const TInstruction* ip = begin;
   const TInstruction* in = nullptr;
   const auto check = [&run](double v) { return run.Check(v); };
+  // The in-place integral's state; the point's slot is a local when the
+  // integrand names no variable.
+  double a = 0, b = 0, n = 0, h = 0, saved = 0, atA = 0, sum = 0, result = 0, unused = 0;
+  double ahead = 0;
+  double* point = &unused;
+  std::int64_t k = 0, last = 0;
+  TPhase phase = phLower;
+  if constexpr (Inner) {
+    const TInstruction& start = begin[-1];
+    a = f[start.A];
+    b = f[start.B];
+    n = f[start.C];
+    h = run.Check(Stored((TExtended{b} - a) / (2.0L * n)));
+    // Formed here even where no point uses it (n not an integer), as the rule
+    // says: the compiler would otherwise move it, and its faults, into the loop.
+    KeepValue(h);
+    if (start.D != NoSlot) point = f + start.D;
+    saved = *point;
+    *point = a;
+  }
   // The operands are read where they are used: an x87 operation loads them
   // straight from the frame.
 #define VELTRIX_X f[in->A]
@@ -341,6 +320,52 @@ opSimpson:
 opSampleDone:
   if (TakeSample(run, *in, f, program.Integrals[in->Record])) ip = code + in->Target;
   VELTRIX_NEXT();
+InPlaceSample:
+  if constexpr (Inner) {
+    const double value = f[in->A];
+    if (phase == phInterior) [[likely]] {
+      const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
+      sum = check(Stored(sum + weight * value));
+      ++k;
+    } else if (phase == phLower) {
+      atA = value;
+      phase = phUpper;
+      *point = b;
+      ip = begin;
+      VELTRIX_NEXT();
+    } else {
+      sum = check(Stored(TExtended{atA} + value));
+      std::int32_t count = 0;
+      if (!IsNearInteger(n)) {
+        RaiseEvalError(ecNonIntegerArgument);
+        goto finish;
+      }
+      if (!ToInt32(std::nearbyint(TExtended{n}), count)) goto finish;
+      last = 2 * std::int64_t{count} - 1;
+      k = 1;
+      phase = phInterior;
+    }
+    if (k > last) {
+      result = check(Stored(TExtended{sum} * h * OneThird));
+      goto finish;
+    }
+    if (StopSampling()) goto finish;  // the command discards the value
+    if constexpr (Checked) {
+      *point = check(Stored(static_cast<TExtended>(k) * h + a));
+    } else {
+      // The next point is formed while this sample runs, so that a sample
+      // need not wait for its point; the flags end the same, as nothing
+      // reads them in between.
+      *point = k == 1 ? Stored(static_cast<TExtended>(k) * h + a) : ahead;
+      if (k < last) ahead = Stored(static_cast<TExtended>(k + 1) * h + a);
+    }
+    ip = begin;
+    VELTRIX_NEXT();
+  finish:
+    *point = saved;
+    f[begin[-1].Dest] = check(result);
+    return 0;
+  }
 opZero:
 Other:
   VELTRIX_SET(0);  // no parse without messages makes another code

@@ -57,9 +57,9 @@ std::optional<TRefusal> ReadAxes(const TCliOptions& options, std::vector<TSweepA
   const TCliSettings& settings = options.Settings;
   for (const std::string& text : options.Sweeps) {
     const std::string prefix = "--sweep '" + text + "': ";
-    const TSweepSpecRead read = ReadSweepSpec(text);
-    if (!read.Spec) return TRefusal{prefix + read.Error};
-    const TSweepAxisRead axis = ResolveSweepAxis(settings.Mode, *read.Spec, settings.Letters);
+    const TSweepRangeRead read = ReadSweepRange(text);
+    if (!read.Range) return TRefusal{prefix + read.Error};
+    const TSweepAxisRead axis = ResolveSweepAxis(settings.Mode, *read.Range, settings.Letters);
     if (!axis.Axis) return TRefusal{prefix + axis.Error};
     for (const TSweepAxis& before : axes)
       if (before.Variable == axis.Axis->Variable)

@@ -317,7 +317,7 @@ class TSweepRun {
 
 }  // namespace
 
-TSweepSpecRead ReadSweepSpec(std::string_view text) {
+TSweepRangeRead ReadSweepRange(std::string_view text) {
   const std::string shape = "expected LETTER=FROM:TO:N, not " + Quoted(text);
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return {std::nullopt, shape};
@@ -327,10 +327,10 @@ TSweepSpecRead ReadSweepSpec(std::string_view text) {
       colon1 == std::string_view::npos ? colon1 : rest.find(':', colon1 + 1);
   if (colon2 == std::string_view::npos || rest.find(':', colon2 + 1) != std::string_view::npos)
     return {std::nullopt, shape};
-  TSweepSpec spec;
-  spec.Letter = std::string(text.substr(0, equals));
-  spec.From = std::string(rest.substr(0, colon1));
-  spec.To = std::string(rest.substr(colon1 + 1, colon2 - colon1 - 1));
+  TSweepRange range;
+  range.Letter = std::string(text.substr(0, equals));
+  range.From = std::string(rest.substr(0, colon1));
+  range.To = std::string(rest.substr(colon1 + 1, colon2 - colon1 - 1));
   const std::string_view steps = rest.substr(colon2 + 1);
   const bool digits = !steps.empty() && std::all_of(steps.begin(), steps.end(), [](char c) {
     return c >= '0' && c <= '9';
@@ -343,8 +343,8 @@ TSweepSpecRead ReadSweepSpec(std::string_view text) {
     n = trimmed.empty() ? 0 : MaxSweepSteps + 1;
   if (n < 1 || n > MaxSweepSteps)
     return {std::nullopt, "N " + Quoted(steps) + " is not from 1 to 1000000000"};
-  spec.Steps = n;
-  return {spec, ""};
+  range.Steps = n;
+  return {range, ""};
 }
 
 double SweepValue(double from, double to, std::int64_t steps, std::int64_t k) {
@@ -353,24 +353,24 @@ double SweepValue(double from, double to, std::int64_t steps, std::int64_t k) {
   return static_cast<double>((span * k) / steps + from);
 }
 
-TSweepAxisRead ResolveSweepAxis(TNumberMode mode, const TSweepSpec& spec, std::string_view letters) {
+TSweepAxisRead ResolveSweepAxis(TNumberMode mode, const TSweepRange& range, std::string_view letters) {
   std::string lowered(letters.substr(0, 3));
   for (char& c : lowered) c = LowerAscii(c);
-  if (spec.Letter.size() != 1 || lowered.find(LowerAscii(spec.Letter[0])) == std::string::npos)
-    return {std::nullopt, "letter " + Quoted(spec.Letter) + " is not among the letters " + Quoted(lowered)};
+  if (range.Letter.size() != 1 || lowered.find(LowerAscii(range.Letter[0])) == std::string::npos)
+    return {std::nullopt, "letter " + Quoted(range.Letter) + " is not among the letters " + Quoted(lowered)};
   TSweepAxis axis;
-  axis.Letter = spec.Letter;
-  axis.Variable = static_cast<int>(lowered.find(LowerAscii(spec.Letter[0])));
-  axis.Steps = spec.Steps;
+  axis.Letter = range.Letter;
+  axis.Variable = static_cast<int>(lowered.find(LowerAscii(range.Letter[0])));
+  axis.Steps = range.Steps;
   std::string error;
   const auto read = [&](const std::string& text) {
     return mode == TNumberMode::nmReal ? ReadBound<TRealPieces>(text, error)
                                        : ReadBound<TComplexPieces>(text, error);
   };
-  const std::optional<double> from = read(spec.From);
-  if (!from) return {std::nullopt, "FROM " + Quoted(spec.From) + " " + error};
-  const std::optional<double> to = read(spec.To);
-  if (!to) return {std::nullopt, "TO " + Quoted(spec.To) + " " + error};
+  const std::optional<double> from = read(range.From);
+  if (!from) return {std::nullopt, "FROM " + Quoted(range.From) + " " + error};
+  const std::optional<double> to = read(range.To);
+  if (!to) return {std::nullopt, "TO " + Quoted(range.To) + " " + error};
   axis.From = *from;
   axis.To = *to;
   return {axis, ""};

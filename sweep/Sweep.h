@@ -24,19 +24,19 @@ inline constexpr std::int64_t MaxSweepSteps = 1'000'000'000;
 inline constexpr std::size_t MaxSweeps = 2;
 
 // One "LETTER=FROM:TO:N" as written.
-struct TSweepSpec {
+struct TSweepRange {
   std::string Letter;
   std::string From;
   std::string To;
   std::int64_t Steps = 0;  // N: the points are N + 1
 };
 
-// The spec, or a message naming what is wrong.
-struct TSweepSpecRead {
-  std::optional<TSweepSpec> Spec;
+// The range, or a message naming what is wrong.
+struct TSweepRangeRead {
+  std::optional<TSweepRange> Range;
   std::string Error;
 };
-TSweepSpecRead ReadSweepSpec(std::string_view text);
+TSweepRangeRead ReadSweepRange(std::string_view text);
 
 // A sweep ready to run: its variable and its bounds as numbers.
 struct TSweepAxis {
@@ -58,7 +58,7 @@ struct TSweepAxisRead {
 // The bounds are constant expressions of the mode, read as value fields are;
 // a bound must parse, raise no evaluation error nor fault, and be real.
 // letters are the variables' letters, as -l gives them.
-TSweepAxisRead ResolveSweepAxis(TNumberMode mode, const TSweepSpec& spec, std::string_view letters);
+TSweepAxisRead ResolveSweepAxis(TNumberMode mode, const TSweepRange& range, std::string_view letters);
 
 // A whole sweep: the expression, its letters, the values of the variables
 // that are not swept (the value fields already read), one or two axes, the

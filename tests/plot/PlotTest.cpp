@@ -28,16 +28,16 @@ class PlotTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(Folder); }
 
   // Sweeps the expression into a plot file; the setup is the one it drew.
-  TPlotSetup Draw(TNumberMode mode, const std::string& expression, const std::vector<std::string>& specs,
+  TPlotSetup Draw(TNumberMode mode, const std::string& expression, const std::vector<std::string>& ranges,
                   const std::string& name, TPlotSize size = {}) {
     TSweepPlan plan;
     plan.Mode = mode;
     plan.Expression = expression;
     plan.Letters = "xy";
     plan.Jobs = 2;
-    for (const std::string& spec : specs) {
-      const TSweepSpecRead read = ReadSweepSpec(spec);
-      const TSweepAxisRead axis = ResolveSweepAxis(mode, *read.Spec, plan.Letters);
+    for (const std::string& range : ranges) {
+      const TSweepRangeRead read = ReadSweepRange(range);
+      const TSweepAxisRead axis = ResolveSweepAxis(mode, *read.Range, plan.Letters);
       plan.Axes.push_back(*axis.Axis);
     }
     TPlotSetup setup{mode, expression, plan.Axes, size};
@@ -83,14 +83,14 @@ int InkInColumn(const QImage& image, const TPlotArea& area, int x, QColor ink) {
 }
 
 TEST_F(PlotTest, AConstantIsOneRunAcrossThePlot) {
-  for (const char* spec : {"x=0:1:100", "x=-3:3:1000000"}) {  // fewer and more points than columns
-    const TPlotSetup setup = Draw(TNumberMode::nmReal, "0.5", {spec}, "constant.png", {640, 400});
+  for (const char* range : {"x=0:1:100", "x=-3:3:1000000"}) {  // fewer and more points than columns
+    const TPlotSetup setup = Draw(TNumberMode::nmReal, "0.5", {range}, "constant.png", {640, 400});
     const QImage image((Folder / "constant.png").c_str());
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), 640);
     EXPECT_EQ(image.height(), 400);
     const TPlotArea area = PlotAreaOf(setup);
-    EXPECT_GE(LongestRun(image, area, RealInk), area.Width * 9 / 10) << spec;
+    EXPECT_GE(LongestRun(image, area, RealInk), area.Width * 9 / 10) << range;
   }
 }
 

@@ -16,17 +16,17 @@ namespace veltrix {
 namespace {
 
 TSweepPlan Plan(TNumberMode mode, const std::string& expression, const std::string& letters,
-                const std::vector<std::string>& specs, int jobs = 1) {
+                const std::vector<std::string>& ranges, int jobs = 1) {
   TSweepPlan plan;
   plan.Mode = mode;
   plan.Expression = expression;
   plan.Letters = letters;
   plan.Jobs = jobs;
-  for (const std::string& text : specs) {
-    const TSweepSpecRead read = ReadSweepSpec(text);
-    EXPECT_TRUE(read.Spec) << text << ": " << read.Error;
-    if (!read.Spec) continue;
-    const TSweepAxisRead axis = ResolveSweepAxis(mode, *read.Spec, letters);
+  for (const std::string& text : ranges) {
+    const TSweepRangeRead read = ReadSweepRange(text);
+    EXPECT_TRUE(read.Range) << text << ": " << read.Error;
+    if (!read.Range) continue;
+    const TSweepAxisRead axis = ResolveSweepAxis(mode, *read.Range, letters);
     EXPECT_TRUE(axis.Axis) << text << ": " << axis.Error;
     if (axis.Axis) plan.Axes.push_back(*axis.Axis);
   }
@@ -198,9 +198,9 @@ TEST(SweepJobs, GiveTheSameBytesOnOneOrEightWorkers) {
       {"x/y+ln(y)+round(y*100000000000)", {"x=-1:1:200", "y=-0.2:0.2:300"}},
   };
   for (const TNumberMode mode : {R, C}) {
-    for (const auto& [expression, specs] : sweeps) {
-      const std::string one = Table(Plan(mode, expression, "xy", specs, 1), TTableFormat::tfJson);
-      const std::string eight = Table(Plan(mode, expression, "xy", specs, 8), TTableFormat::tfJson);
+    for (const auto& [expression, ranges] : sweeps) {
+      const std::string one = Table(Plan(mode, expression, "xy", ranges, 1), TTableFormat::tfJson);
+      const std::string eight = Table(Plan(mode, expression, "xy", ranges, 8), TTableFormat::tfJson);
       EXPECT_GT(one.size(), 1000000u);
       EXPECT_NE(one.find("\"status\": 4"), std::string::npos);
       EXPECT_NE(one.find("\"status\": 1"), std::string::npos);
@@ -248,12 +248,12 @@ TEST(SweepParse, ATextThatDoesNotParseRunsNoPoint) {
 
 struct RefusedCase {
   TNumberMode mode;
-  const char* spec;
+  const char* range;
   const char* letters;
   std::string error;
 };
 
-TEST(SweepSpec, RefusesWhatCannotBeSwept) {
+TEST(SweepRange, RefusesWhatCannotBeSwept) {
   const std::vector<RefusedCase> cases = {
       {R, "x0:1:10", "x", "expected LETTER=FROM:TO:N, not 'x0:1:10'"},
       {R, "x=0:1", "x", "expected LETTER=FROM:TO:N, not 'x=0:1'"},
@@ -275,19 +275,19 @@ TEST(SweepSpec, RefusesWhatCannotBeSwept) {
       {C, "x=x:1:10", "x", "FROM 'x' does not parse (Unknown variable)"},
   };
   for (const RefusedCase& c : cases) {
-    const TSweepSpecRead read = ReadSweepSpec(c.spec);
+    const TSweepRangeRead read = ReadSweepRange(c.range);
     std::string error = read.Error;
-    if (read.Spec) {
-      const TSweepAxisRead axis = ResolveSweepAxis(c.mode, *read.Spec, c.letters);
-      EXPECT_FALSE(axis.Axis) << c.spec;
+    if (read.Range) {
+      const TSweepAxisRead axis = ResolveSweepAxis(c.mode, *read.Range, c.letters);
+      EXPECT_FALSE(axis.Axis) << c.range;
       error = axis.Error;
     }
-    EXPECT_EQ(error, c.error) << c.spec;
+    EXPECT_EQ(error, c.error) << c.range;
   }
   // Within range, and the letter matched whatever its case.
-  const TSweepSpecRead read = ReadSweepSpec("Y=-pi:2*pi:0001000000000");
-  ASSERT_TRUE(read.Spec);
-  const TSweepAxisRead axis = ResolveSweepAxis(R, *read.Spec, "xy");
+  const TSweepRangeRead read = ReadSweepRange("Y=-pi:2*pi:0001000000000");
+  ASSERT_TRUE(read.Range);
+  const TSweepAxisRead axis = ResolveSweepAxis(R, *read.Range, "xy");
   ASSERT_TRUE(axis.Axis) << axis.Error;
   EXPECT_EQ(axis.Axis->Variable, 1);
   EXPECT_EQ(axis.Axis->Steps, 1000000000);

@@ -82,9 +82,7 @@ class TCompiler {
         }
       }
     }
-    TInstruction end;
-    end.Op = opReturn;
-    Emit(end);  // so that the run needs no test of its own for the end
+    Emit({.Op = opReturn});  // so that the run needs no test of its own for the end
     const std::uint32_t base = static_cast<std::uint32_t>(Code_.Frame.size());
     const auto place = [base](std::uint32_t& slot) {
       if (IsTemp(slot)) slot = base + (slot & ~TempFlag);
@@ -284,9 +282,7 @@ class TCompiler {
         [[fallthrough]];
       case 3: {
         MoveInto(t, 1);
-        TInstruction jump;
-        jump.Op = opJump;
-        const std::uint32_t over = Emit(jump);
+        const std::uint32_t over = Emit({.Op = opJump});
         Code_.Code[Tasks_[t].Jump].Target = Here();
         Tasks_[t].Jump = over;
         Tasks_[t].Step = 4;
@@ -303,11 +299,7 @@ class TCompiler {
   void MoveInto(std::size_t t, int index) {
     const TTask& task = Tasks_[t];
     if (task.Slot[index] == task.Result) return;
-    TInstruction move;
-    move.Op = opMove;
-    move.A = task.Slot[index];
-    move.Dest = task.Result;
-    Emit(move);
+    Emit({.Op = opMove, .A = task.Slot[index], .Dest = task.Result});
   }
 
   // "&" and "|": the left operand, a test that may decide and jump past the
@@ -324,30 +316,19 @@ class TCompiler {
         task.Result = Temp(task.Level);
         const TExprNode* right = task.Node->Child2;
         if (IsLeaf(right->Code)) {
-          TInstruction in;
-          in.Op = task.Node->Code;
-          in.A = task.Slot[0];
-          in.B = LeafSlot(right);
-          in.Dest = task.Result;
-          Emit(in);
+          Emit({.Op = task.Node->Code, .A = task.Slot[0], .B = LeafSlot(right),
+                .Dest = task.Result});
           return true;
         }
-        TInstruction test;
-        test.Op = task.Node->Code == Traits::And ? opAndTest : opOrTest;
-        test.A = task.Slot[0];
-        test.Dest = task.Result;
-        task.Jump = Emit(test);
+        const std::uint8_t op = task.Node->Code == Traits::And ? opAndTest : opOrTest;
+        task.Jump = Emit({.Op = op, .A = task.Slot[0], .Dest = task.Result});
         task.Step = 2;
         // The left value is spent: the right one may take its slot.
         if (!Operand(t, 1)) return false;
       }
         [[fallthrough]];
       default: {
-        TInstruction truth;
-        truth.Op = opTruth;
-        truth.A = Tasks_[t].Slot[1];
-        truth.Dest = Tasks_[t].Result;
-        Emit(truth);
+        Emit({.Op = opTruth, .A = Tasks_[t].Slot[1], .Dest = Tasks_[t].Result});
         Code_.Code[Tasks_[t].Jump].Target = Here();
         return true;
       }
@@ -367,11 +348,7 @@ class TCompiler {
         task.Result = Temp(task.Level);
         task.Jump = NoSlot;
         if (!IsLeaf(task.Node->Child2->Code)) {
-          TInstruction test;
-          test.Op = opOrderTest;
-          test.A = task.Slot[0];
-          test.Dest = task.Result;
-          task.Jump = Emit(test);
+          task.Jump = Emit({.Op = opOrderTest, .A = task.Slot[0], .Dest = task.Result});
         }
         Hold(t, 0);
         task.Step = 2;
@@ -380,12 +357,7 @@ class TCompiler {
         [[fallthrough]];
       default: {
         const TTask& task = Tasks_[t];
-        TInstruction in;
-        in.Op = task.Node->Code;
-        in.A = task.Slot[0];
-        in.B = task.Slot[1];
-        in.Dest = task.Result;
-        Emit(in);
+        Emit({.Op = task.Node->Code, .A = task.Slot[0], .B = task.Slot[1], .Dest = task.Result});
         if (task.Jump != NoSlot) Code_.Code[task.Jump].Target = Here();
         return true;
       }

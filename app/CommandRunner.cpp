@@ -7,8 +7,8 @@ namespace veltrix {
 
 namespace {
 
-// The evaluators recurse once per level of the deepest tree the parser
-// accepts, and a sanitizer build takes several times the stack per level.
+// The parser recurses once per level of the deepest nesting it accepts, and
+// a sanitizer build takes several times the stack per level.
 constexpr uint kWorkerStackBytes = 64u << 20;
 
 }  // namespace

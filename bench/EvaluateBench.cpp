@@ -3,10 +3,10 @@
 // are. The time per iteration is the time of one evaluation. The same trees
 // run on the reference walk (the recursive evaluators the programs replaced)
 // in the same run; the real cases run on muparser too, and the complex cases
-// as native C++ on std::complex<long double>. The simpson cases report the
-// cost per sample point as well, to be set against one evaluation of the
-// integrand; the flat sums the time of parse, compilation and one evaluation
-// against their length. Closing tables give the ratios and geometric means.
+// as native C++ on std::complex<long double>. The simpson cases time the
+// integrand alone and the integral in alternate rounds, for the cost per
+// sample point against one evaluation of the integrand; the flat sums the
+// time of parse, compilation and one evaluation against their length. Closing tables give the ratios and geometric means.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
@@ -14,8 +14,10 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CollectingReporter.h"
@@ -26,6 +28,7 @@
 #include "Parser.h"
 #include "Program.h"
 #include "ReferenceWalk.h"
+#include "SideBySide.h"
 
 namespace veltrix {
 namespace {
@@ -282,65 +285,38 @@ void MuparserVarying(benchmark::State& state, const TRealBenchCase* c) {
 }
 
 // The integrand alone, evaluated in turn at the integral's sample points over
-// [0, 1], so that its time compares with the integral's time per point.
+// [0, 1], and the integral, side by side in alternate rounds (SideBySide.h):
+// its time per point against one evaluation, both from the same stretch of
+// the machine's time. The ratio is the median round's.
 std::array<double, SimpsonPoints> SamplePoints() {
   std::array<double, SimpsonPoints> points{};
   for (int k = 0; k < SimpsonPoints; ++k) points[k] = static_cast<double>(k) / (SimpsonPoints - 1);
   return points;
 }
 
-void RealIntegrand(benchmark::State& state) {
-  TExprTree tree;
-  if (!Prepare(state, TNumberMode::nmReal, Integrand, tree)) return;
-  TRealProgram program = CompileReal(tree.Root);
-  const auto points = SamplePoints();
-  int k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(EvaluateReal(program, points[k], 0, 0));
-    k = k + 1 == SimpsonPoints ? 0 : k + 1;
-  }
-  ReportFaults(state);
-}
+constexpr int SimpsonRounds = 500;
+TSideBySide RealSimpsonTimes, ComplexSimpsonTimes;  // the integrand's round first
 
-void ComplexIntegrand(benchmark::State& state) {
-  TExprTree tree;
-  if (!Prepare(state, TNumberMode::nmComplex, Integrand, tree)) return;
-  TComplexProgram program = CompileComplex(tree.Root);
-  const auto points = SamplePoints();
-  int k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(EvaluateComplex(program, MakeComplex(points[k], 0), {}, {}));
-    k = k + 1 == SimpsonPoints ? 0 : k + 1;
-  }
-  ReportFaults(state);
-}
-
-// The integral's time per sample point, shown as "per_point" beside the time
-// of the whole integration.
-void PerPoint(benchmark::State& state) {
-  state.counters["per_point"] = benchmark::Counter(
-      SimpsonPoints, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void RealSimpson(benchmark::State& state) {
+template <typename TRun, typename TValue>
+void SimpsonSideBySide(benchmark::State& state, TNumberMode mode, TSideBySide& times) {
   const std::string text =
       "simpson(" + std::string(Integrand) + ", 0, 1, " + std::to_string(SimpsonCount) + ", x)";
-  TExprTree tree;
-  if (!Prepare(state, TNumberMode::nmReal, text.c_str(), tree)) return;
-  TRealProgram program = CompileReal(tree.Root);
-  for (auto _ : state) benchmark::DoNotOptimize(EvaluateReal(program, 0, 0, 0));
-  PerPoint(state);
-  ReportFaults(state);
-}
-
-void ComplexSimpson(benchmark::State& state) {
-  const std::string text =
-      "simpson(" + std::string(Integrand) + ", 0, 1, " + std::to_string(SimpsonCount) + ", x)";
-  TExprTree tree;
-  if (!Prepare(state, TNumberMode::nmComplex, text.c_str(), tree)) return;
-  TComplexProgram program = CompileComplex(tree.Root);
-  for (auto _ : state) benchmark::DoNotOptimize(EvaluateComplex(program, {}, {}, {}));
-  PerPoint(state);
+  TExprTree integrand, integral;
+  if (!Prepare(state, mode, Integrand, integrand) || !Prepare(state, mode, text.c_str(), integral))
+    return;
+  TRun alone(integrand.Root), whole(integral.Root);
+  const auto samples = SamplePoints();
+  std::array<TValue, SimpsonPoints> points{};
+  for (int k = 0; k < SimpsonPoints; ++k) points[k] = TValue{samples[k]};
+  TimeSideBySide(
+      state, times,
+      [&] {
+        for (const TValue& x : points) benchmark::DoNotOptimize(alone(x, TValue{}, TValue{}));
+      },
+      [&] { benchmark::DoNotOptimize(whole(TValue{}, TValue{}, TValue{})); });
+  state.counters["integrand_ns"] = times.FirstNs / SimpsonPoints;
+  state.counters["per_point_ns"] = times.SecondNs / SimpsonPoints;
+  state.counters["ratio"] = times.Ratio();
   ReportFaults(state);
 }
 
@@ -395,10 +371,14 @@ void RegisterAll() {
                                    &c);
     }
   }
-  benchmark::RegisterBenchmark("real/integrand", RealIntegrand);
-  benchmark::RegisterBenchmark("real/simpson", RealSimpson);
-  benchmark::RegisterBenchmark("complex/integrand", ComplexIntegrand);
-  benchmark::RegisterBenchmark("complex/simpson", ComplexSimpson);
+  benchmark::RegisterBenchmark("real/simpson", SimpsonSideBySide<TRealProgramRun, double>,
+                               TNumberMode::nmReal, std::ref(RealSimpsonTimes))
+      ->Iterations(SimpsonRounds)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("complex/simpson", SimpsonSideBySide<TComplexProgramRun, TComplex>,
+                               TNumberMode::nmComplex, std::ref(ComplexSimpsonTimes))
+      ->Iterations(SimpsonRounds)
+      ->Unit(benchmark::kMicrosecond);
   for (const int terms : FlatSumSizes) {
     benchmark::RegisterBenchmark("flatsum/real", FlatSum, TNumberMode::nmReal)->Arg(terms);
     benchmark::RegisterBenchmark("flatsum/complex", FlatSum, TNumberMode::nmComplex)->Arg(terms);
@@ -438,12 +418,11 @@ void PrintComparison(const std::map<std::string, double>& ns) {
   PrintTable(ns, RealCases, "real", "walk", "muparser", "muparser");
   PrintTable(ns, ComplexCases, "complex", "complexwalk", "native", "native");
   std::printf("\n");
-  for (const char* mode : {"real", "complex"}) {
-    const auto integrand = ns.find(std::string(mode) + "/integrand");
-    const auto simpson = ns.find(std::string(mode) + "/simpson");
-    if (integrand != ns.end() && simpson != ns.end())
+  for (const auto& [mode, times] :
+       {std::pair{"real", &RealSimpsonTimes}, std::pair{"complex", &ComplexSimpsonTimes}}) {
+    if (!times->Ratios.empty())
       std::printf("%s simpson per point / one evaluation of the integrand: %.2f\n", mode,
-                  simpson->second / SimpsonPoints / integrand->second);
+                  times->Ratio());
   }
   std::printf("\nflat sums x+x+...+x, parse + compile + evaluate, ns per term\n%-8s", "terms");
   for (const int terms : FlatSumSizes) std::printf(" %9d", terms);

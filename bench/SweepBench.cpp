@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -21,6 +20,7 @@
 #include "EvalError.h"
 #include "ModePieces.h"
 #include "ParseErrors.h"
+#include "SideBySide.h"
 #include "Sweep.h"
 #include "SweepTable.h"
 
@@ -85,36 +85,28 @@ void LongSweep(benchmark::State& state, bool formatted) {
   state.SetItemsProcessed(state.iterations() * LongPoints);
 }
 
-// The two side by side: rounds of one sweep and as many evaluations, each
-// taking its least time over the rounds, so that a change of the machine's
-// pace between two benchmarks cannot tilt the ratio.
-struct TSideBySide {
-  double EvaluationNs = 0, PointNs = 0;
-};
-TSideBySide SideBySide;
+// The two side by side: rounds of as many evaluations as the sweep has
+// points, then the sweep, so that a change of the machine's pace between two
+// benchmarks cannot tilt the ratio.
+constexpr std::int64_t SideBySidePoints = 20000;
+TSideBySide SideBySide;  // evaluations first, the sweep second
 
 void LongSideBySide(benchmark::State& state) {
-  using TClock = std::chrono::steady_clock;
-  constexpr std::int64_t Points = 20000;
+  constexpr std::int64_t Points = SideBySidePoints;
   const TSweepPlan plan = Plan(LongText, "xyz", -2, 2, Points - 1, 1);
   const TCheckedParse parse = ParseChecked(TNumberMode::nmReal, LongText, "xyz");
   TRealProgram program = TRealPieces::Compile(parse.Tree.Root);
   TDiscard sink(nullptr);
-  double bestEvaluation = 1e300, bestPoint = 1e300;
-  for (auto _ : state) {
-    const auto start = TClock::now();
-    for (std::int64_t k = 0; k < Points; ++k)
-      benchmark::DoNotOptimize(EvaluateTree<TRealPieces>(
-          program, {SweepValue(-2, 2, Points - 1, k), FixedY, FixedZ}));
-    const auto middle = TClock::now();
-    benchmark::DoNotOptimize(RunSweep(plan, sink, nullptr, nullptr).Points);
-    const auto end = TClock::now();
-    bestEvaluation = std::min(bestEvaluation, std::chrono::duration<double, std::nano>(middle - start).count());
-    bestPoint = std::min(bestPoint, std::chrono::duration<double, std::nano>(end - middle).count());
-  }
-  SideBySide = {bestEvaluation / Points, bestPoint / Points};
-  state.counters["evaluation_ns"] = SideBySide.EvaluationNs;
-  state.counters["point_ns"] = SideBySide.PointNs;
+  TimeSideBySide(
+      state, SideBySide,
+      [&] {
+        for (std::int64_t k = 0; k < Points; ++k)
+          benchmark::DoNotOptimize(EvaluateTree<TRealPieces>(
+              program, {SweepValue(-2, 2, Points - 1, k), FixedY, FixedZ}));
+      },
+      [&] { benchmark::DoNotOptimize(RunSweep(plan, sink, nullptr, nullptr).Points); });
+  state.counters["evaluation_ns"] = SideBySide.FirstNs / Points;
+  state.counters["point_ns"] = SideBySide.SecondNs / Points;
 }
 
 void SimpsonSweep(benchmark::State& state) {
@@ -147,10 +139,11 @@ void PrintSummary(const std::map<std::string, double>& ns) {
   std::printf("\nlong mixed expression, one job: one evaluation %.1f ns, a sweep point %.1f ns "
               "(%.2f times), a point with its text row %.1f ns (%.2f times)\n",
               evaluation, point, point / evaluation, formatted, formatted / evaluation);
-  if (SideBySide.EvaluationNs > 0)
+  if (SideBySide.FirstNs > 0)
     std::printf("side by side, the least of each over the rounds: one evaluation %.1f ns, a sweep "
                 "point %.1f ns: %.2f times (at most 1.20)\n",
-                SideBySide.EvaluationNs, SideBySide.PointNs, SideBySide.PointNs / SideBySide.EvaluationNs);
+                SideBySide.FirstNs / SideBySidePoints, SideBySide.SecondNs / SideBySidePoints,
+                SideBySide.SecondNs / SideBySide.FirstNs);
   const double one = at("simpson/jobs:1");
   std::printf("\nSimpson integrand sweep, %lld points, %d hardware threads\n%6s %14s %9s %11s\n",
               static_cast<long long>(SimpsonPoints), AllJobs(), "jobs", "points/s", "speed-up",

@@ -66,9 +66,9 @@ TComplex Ordering(std::uint8_t code, TComplex z, TComplex w) {
 // Unlike real mode, the count is checked before anything is sampled and the
 // step comes from N. False when the integral ends here with its value in Dest.
 template <bool Checked>
-bool StartIntegral(TRun<Checked>& run, const TInstruction& in, TComplex* f,
+bool StartIntegral(TRun<Checked>& run, const TIntegralSite& in, TComplex* f,
                    TIntegral<TComplex>& r) {
-  const TComplex a = f[in.A], b = f[in.B], n = f[in.C];
+  const TComplex a = f[in.Lower], b = f[in.Upper], n = f[in.Count];
   if (!IsRealArgument(a) || !IsRealArgument(b) || !IsRealArgument(n)) {
     f[in.Dest] = ComplexFault(ecComplexArgument);
     return false;
@@ -88,9 +88,9 @@ bool StartIntegral(TRun<Checked>& run, const TInstruction& in, TComplex* f,
   r.Upper = b;
   r.Last = 2 * std::int64_t{count} - 1;
   r.Phase = phLower;
-  if (in.D != NoSlot) {
-    r.Saved = f[in.D];
-    f[in.D] = a;  // the end points go in as they are, negligible imaginary parts included
+  if (in.Variable != NoSlot) {
+    r.Saved = f[in.Variable];
+    f[in.Variable] = a;  // the end points go in as they are, negligible imaginary parts included
   }
   return true;
 }
@@ -99,11 +99,10 @@ bool StartIntegral(TRun<Checked>& run, const TInstruction& in, TComplex* f,
 // the point now in the variable's slot. A sample that is not real ends the
 // integration at once with a sum of 0.
 template <bool Checked>
-bool TakeSample(TRun<Checked>& run, const TInstruction& in, TComplex* f,
+bool TakeSample(TRun<Checked>& run, const TIntegralSite& in, TComplex value, TComplex* f,
                 TIntegral<TComplex>& r) {
-  const TComplex value = f[in.A];
   TComplex unused{};
-  TComplex& point = in.D != NoSlot ? f[in.D] : unused;
+  TComplex& point = in.Variable != NoSlot ? f[in.Variable] : unused;
   double sum = 0;
   if (!IsRealArgument(value)) {
     sum = RealFault(ecComplexArgument);
@@ -136,7 +135,7 @@ bool TakeSample(TRun<Checked>& run, const TInstruction& in, TComplex* f,
       run.Check(static_cast<double>(static_cast<TExtended>(r.K) * r.Step + r.Lower.re)), 0);
   return true;
 finish:
-  if (in.D != NoSlot) f[in.D] = r.Saved;
+  if (in.Variable != NoSlot) f[in.Variable] = r.Saved;
   f[in.Dest] = MakeComplex(run.Check(static_cast<double>(TExtended{sum} * r.Step * OneThird)), 0);
   return false;
 }
@@ -145,8 +144,8 @@ finish:
 // locals and each sample one run of the integrand: the same steps as
 // StartIntegral and TakeSample, in the same order.
 template <bool Checked, typename TSample>
-void IntegrateInPlace(TRun<Checked>& run, const TInstruction& in, TComplex* f, TSample sample) {
-  const TComplex a = f[in.A], b = f[in.B], n = f[in.C];
+void IntegrateInPlace(TRun<Checked>& run, const TIntegralSite& in, TComplex* f, TSample sample) {
+  const TComplex a = f[in.Lower], b = f[in.Upper], n = f[in.Count];
   TComplex& slot = f[in.Dest];
   if (!IsRealArgument(a) || !IsRealArgument(b) || !IsRealArgument(n)) {
     slot = run.Check(ComplexFault(ecComplexArgument));
@@ -164,7 +163,7 @@ void IntegrateInPlace(TRun<Checked>& run, const TInstruction& in, TComplex* f, T
   // N = 0 divides by zero here, unguarded: the command ends on it.
   const double h = run.Check(static_cast<double>((TExtended{b.re} - a.re) / (2.0L * count)));
   TComplex unused{};
-  TComplex& point = in.D != NoSlot ? f[in.D] : unused;
+  TComplex& point = in.Variable != NoSlot ? f[in.Variable] : unused;
   const TComplex saved = point;
   const std::int64_t last = 2 * std::int64_t{count} - 1;
   double sum = 0;
@@ -211,8 +210,9 @@ template <bool Checked>
                                        TRun<Checked>& run) {
   TComplex* const f = program.Frame.data();
   const TInstruction* const first = &start + 1;
-  const TInstruction* const sample = program.Code.data() + start.Target - 1;
-  IntegrateInPlace(run, start, f, [&] {
+  const TIntegralSite& site = program.Sites[start.A];
+  const TInstruction* const sample = program.Code.data() + site.After - 1;
+  IntegrateInPlace(run, site, f, [&] {
     Run<Checked, true>(program, first, run);
     return f[sample->A];
   });
@@ -332,27 +332,27 @@ ccAnd: VELTRIX_SET(check(IsZero(VELTRIX_Z) ? ComplexZero : TruthValue(!IsZero(VE
 ccOr: VELTRIX_SET(check(!IsZero(VELTRIX_Z) ? ComplexOne : TruthValue(!IsZero(VELTRIX_W))));
 opMove: VELTRIX_SET(VELTRIX_Z);
 opJump:
-  ip = code + in->Target;
+  ip = code + in->Dest;
   VELTRIX_NEXT();
 opJumpIfFalse:
-  if (IsZero(VELTRIX_Z)) ip = code + in->Target;
+  if (IsZero(VELTRIX_Z)) ip = code + in->Dest;
   VELTRIX_NEXT();
 opAndTest:
   if (IsZero(VELTRIX_Z)) {
     f[in->Dest] = check(ComplexZero);
-    ip = code + in->Target;
+    ip = code + in->B;
   }
   VELTRIX_NEXT();
 opOrTest:
   if (!IsZero(VELTRIX_Z)) {
     f[in->Dest] = check(ComplexOne);
-    ip = code + in->Target;
+    ip = code + in->B;
   }
   VELTRIX_NEXT();
 opOrderTest:
   if (!IsOrderable(VELTRIX_Z)) {
     f[in->Dest] = check(ComplexFault(ecComplexArgument));
-    ip = code + in->Target;
+    ip = code + in->B;
   }
   VELTRIX_NEXT();
 opTruth: VELTRIX_SET(check(TruthValue(!IsZero(VELTRIX_Z))));
@@ -360,15 +360,17 @@ opSimpson:
   if constexpr (!Inner) {
     if (in->Aux != 0) {
       IntegrateSimple(program, *in, run);
-      ip = code + in->Target;
-    } else if (!StartIntegral(run, *in, f, program.Integrals[in->Record])) {
+      ip = code + program.Sites[in->A].After;
+    } else if (!StartIntegral(run, program.Sites[in->A], f, program.Integrals[in->A])) {
       f[in->Dest] = check(f[in->Dest]);
-      ip = code + in->Target;
+      ip = code + program.Sites[in->A].After;
     }
   }
   VELTRIX_NEXT();
 opSampleDone:
-  if (TakeSample(run, *in, f, program.Integrals[in->Record])) ip = code + in->Target;
+  if (TakeSample(run, program.Sites[in->B], f[in->A], f, program.Integrals[in->B])) {
+    ip = code + program.Sites[in->B].Integrand;
+  }
   VELTRIX_NEXT();
 opZero:
 Other:

@@ -19,14 +19,26 @@ namespace veltrix {
 namespace program {
 
 // One instruction: an operation on frame slots A and B into slot Dest, a
-// jump to Target, or a step of an integral (C, D and Record).
+// jump, or a step of an integral. Sixteen bytes, four to a cache line; what
+// an integral needs beyond that is in its TIntegralSite. A jump that stores
+// nothing keeps its target in Dest; the tests of "&" and "|", which store,
+// keep it in B (ProgramCode.h tells each operation's fields).
 struct TInstruction {
   std::uint8_t Op = 0;
   std::uint8_t Aux = 0;
-  std::uint32_t A = 0, B = 0, C = 0, D = 0;
+  std::uint32_t A = 0, B = 0;
   std::uint32_t Dest = 0;
-  std::uint32_t Target = 0;
-  std::uint32_t Record = 0;
+};
+static_assert(sizeof(TInstruction) == 16);
+
+// Where a "simpson" node's integral takes its values from and goes to: the
+// slots of the limits, the count, the variable (NoSlot for a constant) and
+// the node's value, the integrand's first instruction and the instruction
+// after the node's.
+struct TIntegralSite {
+  std::uint32_t Lower = 0, Upper = 0, Count = 0, Variable = 0;
+  std::uint32_t Dest = 0;
+  std::uint32_t Integrand = 0, After = 0;
 };
 
 // The state of one integral while its integrand is sampled; each "simpson"
@@ -44,6 +56,7 @@ struct TCode {
   std::vector<TInstruction> Code;
   std::vector<TValue> Frame;  // 0 to 2: the variables; then literals; then intermediates
   std::vector<TIntegral<TValue>> Integrals;
+  std::vector<TIntegralSite> Sites;  // one per integral, as Integrals
   std::uint32_t Result = 0;  // the slot of the root's value
   bool Empty = true;
 };

@@ -17,16 +17,16 @@ inline constexpr std::uint32_t VariableSlots = 3;  // slots 0 to 2: the three va
 enum TFlowOp : std::uint8_t {
   FirstFlowOp = 64,
   opMove = FirstFlowOp,  // Dest := A
-  opJump,                // to Target
-  opJumpIfFalse,         // to Target when A is false
-  opJumpUnless,          // real mode: to Target unless A Aux B holds (Aux a comparison code)
-  opAndTest,             // when A is false: Dest := false, to Target
-  opOrTest,              // when A is true: Dest := true, to Target
+  opJump,                // to Dest
+  opJumpIfFalse,         // to Dest when A is false
+  opJumpUnless,          // real mode: to Dest unless A Aux B holds (Aux a comparison code)
+  opAndTest,             // when A is false: Dest := false, to B
+  opOrTest,              // when A is true: Dest := true, to B
   opTruth,               // Dest := the truth of A
-  opOrderTest,           // complex mode: when A is not real enough to order, fault, to Target
-  opSimpson,             // start integral Record over A to B, count C, variable slot D;
+  opOrderTest,           // complex mode: when A is not real enough to order, fault, to B
+  opSimpson,             // start integral A (its site tells the rest);
                          // Aux: its integrand holds no integral, the start samples it
-  opSampleDone,          // integral Record: A is the sample; the next point goes to Target
+  opSampleDone,          // integral B: A is the sample; the next point goes to the integrand
   opZero,                // Dest := 0 (a code no parse makes)
   opReturn,              // the end of the program
   opPowerCount,          // real mode: Dest := A ^ n for a literal exponent n, Aux = n + 16

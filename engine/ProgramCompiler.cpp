@@ -87,13 +87,17 @@ class TCompiler {
     const auto place = [base](std::uint32_t& slot) {
       if (IsTemp(slot)) slot = base + (slot & ~TempFlag);
     };
+    // Jump targets and integral numbers never carry the flag.
     for (TInstruction& in : Code_.Code) {
-      for (std::uint32_t* slot : {&in.A, &in.B, &in.C, &in.D, &in.Dest}) place(*slot);
+      for (std::uint32_t* slot : {&in.A, &in.B, &in.Dest}) place(*slot);
+    }
+    for (TIntegralSite& site : Code_.Sites) {
+      for (std::uint32_t* slot : {&site.Lower, &site.Upper, &site.Count, &site.Dest}) place(*slot);
     }
     place(result);
     Code_.Result = result;
     Code_.Frame.resize(base + Depth_, TValue{});
-    Code_.Integrals.resize(IntegralCount_);
+    Code_.Integrals.resize(Code_.Sites.size());
     return std::move(Code_);
   }
 
@@ -283,7 +287,7 @@ class TCompiler {
       case 3: {
         MoveInto(t, 1);
         const std::uint32_t over = Emit({.Op = opJump});
-        Code_.Code[Tasks_[t].Jump].Target = Here();
+        Code_.Code[Tasks_[t].Jump].Dest = Here();
         Tasks_[t].Jump = over;
         Tasks_[t].Step = 4;
         if (!Operand(t, 2)) return false;
@@ -291,7 +295,7 @@ class TCompiler {
         [[fallthrough]];
       default:
         MoveInto(t, 2);
-        Code_.Code[Tasks_[t].Jump].Target = Here();
+        Code_.Code[Tasks_[t].Jump].Dest = Here();
         return true;
     }
   }
@@ -329,7 +333,7 @@ class TCompiler {
         [[fallthrough]];
       default: {
         Emit({.Op = opTruth, .A = Tasks_[t].Slot[1], .Dest = Tasks_[t].Result});
-        Code_.Code[Tasks_[t].Jump].Target = Here();
+        Code_.Code[Tasks_[t].Jump].B = Here();
         return true;
       }
     }
@@ -358,7 +362,7 @@ class TCompiler {
       default: {
         const TTask& task = Tasks_[t];
         Emit({.Op = task.Node->Code, .A = task.Slot[0], .B = task.Slot[1], .Dest = task.Result});
-        if (task.Jump != NoSlot) Code_.Code[task.Jump].Target = Here();
+        if (task.Jump != NoSlot) Code_.Code[task.Jump].B = Here();
         return true;
       }
     }
@@ -381,41 +385,34 @@ class TCompiler {
       TTask& task = Tasks_[t];
       task.Result = Temp(task.Level);
       const std::uint8_t var = task.Node->VarCode;
-      TInstruction start;
-      start.Op = opSimpson;
-      start.A = task.Slot[1];
-      start.B = task.Slot[2];
-      start.C = task.Slot[3];
+      TIntegralSite site;
+      site.Lower = task.Slot[1];
+      site.Upper = task.Slot[2];
+      site.Count = task.Slot[3];
       // A constant in the variable's place replaces no variable.
-      start.D = var >= Traits::Var1 && var <= Traits::Var3 ? var - Traits::Var1 : NoSlot;
-      start.Dest = task.Result;
-      start.Record = IntegralCount_++;
-      task.Jump = Emit(start);
+      site.Variable = var >= Traits::Var1 && var <= Traits::Var3 ? var - Traits::Var1 : NoSlot;
+      site.Dest = task.Result;
+      const auto record = static_cast<std::uint32_t>(Code_.Sites.size());
+      task.Jump = Emit({.Op = opSimpson, .A = record, .Dest = task.Result});
+      site.Integrand = Here();
+      Code_.Sites.push_back(site);
       task.Held = 0;  // the start copies the limits and the count
       task.Step = 4;
       if (!Operand(t, 0)) return false;
     }
     TTask& task = Tasks_[t];
-    const TInstruction start = Code_.Code[task.Jump];
+    const std::uint32_t record = Code_.Code[task.Jump].A;
     // No integral started inside the integrand: the start takes the samples
     // itself, one run of the integrand's instructions each.
-    Code_.Code[task.Jump].Aux = start.Record + 1 == IntegralCount_ ? 1 : 0;
-    TInstruction done;
-    done.Op = opSampleDone;
-    done.A = task.Slot[0];
-    done.D = start.D;
-    done.Dest = task.Result;
-    done.Record = start.Record;
-    done.Target = task.Jump + 1;  // the integrand's first instruction
-    Emit(done);
-    Code_.Code[task.Jump].Target = Here();  // where an integral that ends at once goes on
+    Code_.Code[task.Jump].Aux = record + 1 == Code_.Sites.size() ? 1 : 0;
+    Emit({.Op = opSampleDone, .A = task.Slot[0], .B = record, .Dest = task.Result});
+    Code_.Sites[record].After = Here();  // where an integral that ends at once goes on
     return true;
   }
 
   TCode<TValue> Code_;
   std::vector<TTask> Tasks_;
   std::uint32_t Depth_ = 0;
-  std::uint32_t IntegralCount_ = 0;
   std::uint32_t Constants_[3] = {NoSlot, NoSlot, NoSlot};
 };
 

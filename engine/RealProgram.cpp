@@ -73,17 +73,17 @@ double Max(double a, double b) { return a > b ? a : b; }
 // The first sample of an integral: the lower limit. Sets the step first:
 // n = 0 divides by zero there, unguarded, and the command ends on it.
 template <bool Checked>
-void StartIntegral(TRun<Checked>& run, const TInstruction& in, double* f,
+void StartIntegral(TRun<Checked>& run, const TIntegralSite& in, double* f,
                    TIntegral<double>& r) {
-  const double a = f[in.A], b = f[in.B], n = f[in.C];
+  const double a = f[in.Lower], b = f[in.Upper], n = f[in.Count];
   r.Lower = a;
   r.Upper = b;
   r.Count = n;
   r.Step = run.Check(Stored((TExtended{b} - a) / (2.0L * n)));
   r.Phase = phLower;
-  if (in.D != NoSlot) {
-    r.Saved = f[in.D];
-    f[in.D] = a;
+  if (in.Variable != NoSlot) {
+    r.Saved = f[in.Variable];
+    f[in.Variable] = a;
   }
 }
 
@@ -93,10 +93,10 @@ void StartIntegral(TRun<Checked>& run, const TInstruction& in, double* f,
 // before n is checked, so their faults come before "Non Integer Argument";
 // each interior point is formed anew from k, never by adding h repeatedly.
 template <bool Checked>
-bool TakeSample(TRun<Checked>& run, const TInstruction& in, double* f, TIntegral<double>& r) {
-  const double value = f[in.A];
+bool TakeSample(TRun<Checked>& run, const TIntegralSite& in, double value, double* f,
+                TIntegral<double>& r) {
   double unused = 0;
-  double& point = in.D != NoSlot ? f[in.D] : unused;
+  double& point = in.Variable != NoSlot ? f[in.Variable] : unused;
   double result = 0;
   switch (r.Phase) {
     case phLower:
@@ -133,7 +133,7 @@ bool TakeSample(TRun<Checked>& run, const TInstruction& in, double* f, TIntegral
   point = run.Check(Stored(static_cast<TExtended>(r.K) * r.Step + r.Lower));
   return true;
 finish:
-  if (in.D != NoSlot) f[in.D] = r.Saved;
+  if (in.Variable != NoSlot) f[in.Variable] = r.Saved;
   f[in.Dest] = run.Check(result);  // the node's own check, as every node's
   return false;
 }
@@ -214,15 +214,15 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
   std::int64_t k = 0, last = 0;
   TPhase phase = phLower;
   if constexpr (Inner) {
-    const TInstruction& start = begin[-1];
-    a = f[start.A];
-    b = f[start.B];
-    n = f[start.C];
+    const TIntegralSite& start = program.Sites[begin[-1].A];
+    a = f[start.Lower];
+    b = f[start.Upper];
+    n = f[start.Count];
     h = run.Check(Stored((TExtended{b} - a) / (2.0L * n)));
     // Formed here even where no point uses it (n not an integer), as the rule
     // says: the compiler would otherwise move it, and its faults, into the loop.
     KeepValue(h);
-    if (start.D != NoSlot) point = f + start.D;
+    if (start.Variable != NoSlot) point = f + start.Variable;
     saved = *point;
     *point = a;
   }
@@ -286,24 +286,24 @@ rcAnd: VELTRIX_SET(check(IsFalse(VELTRIX_X) ? 0 : Truth(IsTrue(VELTRIX_Y))));
 rcOr: VELTRIX_SET(check(IsTrue(VELTRIX_X) ? 1 : Truth(IsTrue(VELTRIX_Y))));
 opMove: VELTRIX_SET(VELTRIX_X);
 opJump:
-  ip = code + in->Target;
+  ip = code + in->Dest;
   VELTRIX_NEXT();
 opJumpIfFalse:
-  if (IsFalse(VELTRIX_X)) ip = code + in->Target;
+  if (IsFalse(VELTRIX_X)) ip = code + in->Dest;
   VELTRIX_NEXT();
 opJumpUnless:
-  if (IsFalse(check(Truth(Compare(in->Aux, VELTRIX_X, VELTRIX_Y))))) ip = code + in->Target;
+  if (IsFalse(check(Truth(Compare(in->Aux, VELTRIX_X, VELTRIX_Y))))) ip = code + in->Dest;
   VELTRIX_NEXT();
 opAndTest:
   if (IsFalse(VELTRIX_X)) {
     f[in->Dest] = check(0);
-    ip = code + in->Target;
+    ip = code + in->B;
   }
   VELTRIX_NEXT();
 opOrTest:
   if (IsTrue(VELTRIX_X)) {
     f[in->Dest] = check(1);
-    ip = code + in->Target;
+    ip = code + in->B;
   }
   VELTRIX_NEXT();
 opTruth: VELTRIX_SET(check(Truth(IsTrue(VELTRIX_X))));
@@ -311,14 +311,16 @@ opSimpson:
   if constexpr (!Inner) {
     if (in->Aux != 0) {
       IntegrateSimple(program, *in, run);
-      ip = code + in->Target;
+      ip = code + program.Sites[in->A].After;
     } else {
-      StartIntegral(run, *in, f, program.Integrals[in->Record]);
+      StartIntegral(run, program.Sites[in->A], f, program.Integrals[in->A]);
     }
   }
   VELTRIX_NEXT();
 opSampleDone:
-  if (TakeSample(run, *in, f, program.Integrals[in->Record])) ip = code + in->Target;
+  if (TakeSample(run, program.Sites[in->B], f[in->A], f, program.Integrals[in->B])) {
+    ip = code + program.Sites[in->B].Integrand;
+  }
   VELTRIX_NEXT();
 InPlaceSample:
   if constexpr (Inner) {
@@ -363,7 +365,7 @@ InPlaceSample:
     VELTRIX_NEXT();
   finish:
     *point = saved;
-    f[begin[-1].Dest] = check(result);
+    f[program.Sites[begin[-1].A].Dest] = check(result);
     return 0;
   }
 opZero:

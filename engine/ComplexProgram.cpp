@@ -140,66 +140,7 @@ finish:
   return false;
 }
 
-// The integral of an integrand without integrals of its own, its state in
-// locals and each sample one run of the integrand: the same steps as
-// StartIntegral and TakeSample, in the same order.
-template <bool Checked, typename TSample>
-void IntegrateInPlace(TRun<Checked>& run, const TIntegralSite& in, TComplex* f, TSample sample) {
-  const TComplex a = f[in.Lower], b = f[in.Upper], n = f[in.Count];
-  TComplex& slot = f[in.Dest];
-  if (!IsRealArgument(a) || !IsRealArgument(b) || !IsRealArgument(n)) {
-    slot = run.Check(ComplexFault(ecComplexArgument));
-    return;
-  }
-  if (!IsNearInteger(n.re)) {
-    slot = run.Check(ComplexFault(ecNonIntegerArgument));
-    return;
-  }
-  std::int32_t count = 0;
-  if (!ToInt32(std::nearbyint(TExtended{n.re}), count)) {
-    slot = run.Check(ComplexZero);
-    return;
-  }
-  // N = 0 divides by zero here, unguarded: the command ends on it.
-  const double h = run.Check(static_cast<double>((TExtended{b.re} - a.re) / (2.0L * count)));
-  TComplex unused{};
-  TComplex& point = in.Variable != NoSlot ? f[in.Variable] : unused;
-  const TComplex saved = point;
-  const std::int64_t last = 2 * std::int64_t{count} - 1;
-  double sum = 0;
-  point = a;  // the end points go in as they are, negligible imaginary parts included
-  const TComplex atA = sample();
-  if (!IsRealArgument(atA)) {
-    sum = RealFault(ecComplexArgument);
-  } else {
-    point = b;
-    const TComplex atB = sample();
-    if (!IsRealArgument(atB)) {
-      sum = RealFault(ecComplexArgument);
-    } else {
-      sum = run.Check(static_cast<double>(TExtended{atA.re} + atB.re));
-      for (std::int64_t k = 1; k <= last; ++k) {
-        if (StopSampling()) {  // the command discards the value
-          sum = 0;
-          break;
-        }
-        const TExtended x = static_cast<TExtended>(k) * h + a.re;
-        point = MakeComplex(run.Check(static_cast<double>(x)), 0);
-        const TComplex atX = sample();
-        if (!IsRealArgument(atX)) {
-          sum = RealFault(ecComplexArgument);
-          break;
-        }
-        const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
-        sum = run.Check(static_cast<double>(sum + weight * atX.re));
-      }
-    }
-  }
-  point = saved;
-  slot = MakeComplex(run.Check(static_cast<double>(TExtended{sum} * h * OneThird)), 0);
-}
-
-template <bool Checked, bool Inner>
+template <bool Checked, bool Inner = false>
 TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>& run,
        TComplex value1 = {}, TComplex value2 = {}, TComplex value3 = {});
 
@@ -208,21 +149,17 @@ TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>&
 template <bool Checked>
 [[gnu::noinline]] void IntegrateSimple(TCode<TComplex>& program, const TInstruction& start,
                                        TRun<Checked>& run) {
-  TComplex* const f = program.Frame.data();
-  const TInstruction* const first = &start + 1;
-  const TIntegralSite& site = program.Sites[start.A];
-  const TInstruction* const sample = program.Code.data() + site.After - 1;
-  IntegrateInPlace(run, site, f, [&] {
-    Run<Checked, true>(program, first, run);
-    return f[sample->A];
-  });
+  Run<Checked, true>(program, &start + 1, run);
 }
 
 // Runs the instructions from begin on the frame. One indirect jump per
 // instruction, at the end of the one before: each operation's own jump
-// learns what usually follows it. Inner runs the integrand of an integral
-// whose integrand holds no integral, once per sample, up to its sample's
-// instruction; it never calls on, so nothing recurses.
+// learns what usually follows it. Inner integrates in place: begin follows
+// the start of an integral whose integrand holds no integral, and the run
+// goes through the integrand once per sample, up to its sample's
+// instruction, with the integral's state in locals: the steps of
+// StartIntegral and TakeSample, in the same order, without a call or a
+// return between two samples. It never calls on, so nothing recurses.
 template <bool Checked, bool Inner>
 TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>& run,
        TComplex value1, TComplex value2, TComplex value3) {
@@ -245,7 +182,7 @@ TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>&
       &&Other, &&Other, &&Other, &&Other,
       &&opMove, &&opJump, &&opJumpIfFalse, &&Other,
       &&opAndTest, &&opOrTest, &&opTruth, &&opOrderTest,
-      &&opSimpson, Inner ? &&Done : &&opSampleDone, &&opZero, &&Done,
+      &&opSimpson, Inner ? &&InPlaceSample : &&opSampleDone, &&opZero, &&Done,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
@@ -271,6 +208,42 @@ TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>&
   const TInstruction* ip = begin;
   const TInstruction* in = nullptr;
   const auto check = [&run](TComplex v) { return run.Check(v); };
+  // The in-place integral's state; the point's slot is a local when the
+  // integrand names no variable.
+  TComplex a{}, b{}, saved{}, unused{};
+  TComplex* point = &unused;
+  double h = 0, atA = 0, sum = 0, ahead = 0;
+  std::int64_t k = 0, last = 0;
+  TPhase phase = phLower;
+  if constexpr (Inner) {
+    const TIntegralSite& start = program.Sites[begin[-1].A];
+    a = f[start.Lower];
+    b = f[start.Upper];
+    const TComplex n = f[start.Count];
+    TComplex& slot = f[start.Dest];
+    if (!IsRealArgument(a) || !IsRealArgument(b) || !IsRealArgument(n)) {
+      slot = check(ComplexFault(ecComplexArgument));
+      return {};
+    }
+    if (!IsNearInteger(n.re)) {
+      slot = check(ComplexFault(ecNonIntegerArgument));
+      return {};
+    }
+    std::int32_t count = 0;
+    if (!ToInt32(std::nearbyint(TExtended{n.re}), count)) {
+      slot = check(ComplexZero);
+      return {};
+    }
+    // N = 0 divides by zero here, unguarded: the command ends on it.
+    h = run.Check(static_cast<double>((TExtended{b.re} - a.re) / (2.0L * count)));
+    // Formed here, before the first sample, as the rule says: the compiler
+    // would otherwise move it, and its faults, past the samples.
+    KeepValue(h);
+    last = 2 * std::int64_t{count} - 1;
+    if (start.Variable != NoSlot) point = f + start.Variable;
+    saved = *point;
+    *point = a;  // the end points go in as they are, negligible imaginary parts included
+  }
 #define VELTRIX_Z f[in->A]
 #define VELTRIX_W f[in->B]
 #define VELTRIX_NEXT()          \
@@ -372,6 +345,55 @@ opSampleDone:
     ip = code + program.Sites[in->B].Integrand;
   }
   VELTRIX_NEXT();
+InPlaceSample:
+  if constexpr (Inner) {
+    // A sample that is not real ends the integration at once with a sum of 0.
+    const TComplex value = f[in->A];
+    if (!IsRealArgument(value)) [[unlikely]] {
+      sum = RealFault(ecComplexArgument);
+      goto finish;
+    }
+    if (phase == phInterior) [[likely]] {
+      const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
+      sum = run.Check(static_cast<double>(sum + weight * value.re));
+      ++k;
+    } else if (phase == phLower) {
+      atA = value.re;
+      phase = phUpper;
+      *point = b;
+      ip = begin;
+      VELTRIX_NEXT();
+    } else {
+      sum = run.Check(static_cast<double>(TExtended{atA} + value.re));
+      k = 1;
+      phase = phInterior;
+    }
+    if (k > last) goto finish;
+    if (StopSampling()) {  // the command discards the value
+      sum = 0;
+      goto finish;
+    }
+    if constexpr (Checked) {
+      const double x = run.Check(static_cast<double>(static_cast<TExtended>(k) * h + a.re));
+      Put(*point, x, 0);
+    } else {
+      // The next point is formed while this sample runs, so that a sample
+      // need not wait for its point; the flags end the same, as nothing
+      // reads them in between, and a point formed for a sample that never
+      // runs (this one not real) lies inside the limits, where forming it
+      // raises no fault the points before it did not.
+      const double x = k == 1 ? static_cast<double>(static_cast<TExtended>(k) * h + a.re) : ahead;
+      Put(*point, x, 0);
+      if (k < last) ahead = static_cast<double>(static_cast<TExtended>(k + 1) * h + a.re);
+    }
+    ip = begin;
+    VELTRIX_NEXT();
+  finish:
+    *point = saved;
+    f[program.Sites[begin[-1].A].Dest] =
+        MakeComplex(run.Check(static_cast<double>(TExtended{sum} * h * OneThird)), 0);
+    return {};
+  }
 opZero:
 Other:
   VELTRIX_SET(ComplexZero);  // no parse without messages makes another code

@@ -44,23 +44,33 @@ static_assert(rcPi == 30 && rcVar1 == 32 && rcMinus == 36 && rcAdd == 37 && rcNu
 static_assert(ccPi == 33 && ccVar1 == 36 && ccMinus == 40 && ccAdd == 41 && ccNumber == 53);
 
 // One node. Code alone says which other fields are in use; a number literal
-// carries its value instead of children (Value.Real in real mode,
-// Value.Complex in complex mode). VarCode is used by a "simpson" node only.
+// carries its value in place of the links (Value.Real in real mode,
+// Value.Complex in complex mode), so its links must not be read. VarCode is
+// used by a "simpson" node only. 40 bytes: a long text makes millions.
 struct TExprNode {
+  TExprNode() : Child1(nullptr), Child2(nullptr), Child3(nullptr), Child4(nullptr) {}
+
   std::uint8_t Code = 0;
   std::uint8_t VarCode = 0;
-  TExprNode* Child1 = nullptr;
-  TExprNode* Child2 = nullptr;
-  TExprNode* Child3 = nullptr;
-  TExprNode* Child4 = nullptr;
   union {
-    double Real;
-    TComplex Complex;
-  } Value{};
+    struct {
+      TExprNode* Child1;
+      TExprNode* Child2;
+      TExprNode* Child3;
+      TExprNode* Child4;
+    };
+    union {
+      double Real;
+      TComplex Complex;
+    } Value;
+  };
 };
+static_assert(sizeof(TExprNode) == 40);
 
 // Owns every node of one parse. Nodes are handed out from fixed-size blocks,
 // so their addresses never move and releasing the pool frees whole blocks.
+// A block is left unwritten until its nodes are handed out: each memory page
+// is touched once, by the parse that fills it.
 class TNodePool {
  public:
   TNodePool() = default;
@@ -69,12 +79,13 @@ class TNodePool {
   TNodePool(const TNodePool&) = delete;
   TNodePool& operator=(const TNodePool&) = delete;
 
-  // A fresh node with the given code and every other field empty.
+  // A fresh node with the given code, empty links and VarCode 0.
   TExprNode* NewNode(std::uint8_t code);
 
  private:
   static constexpr std::size_t BlockSize = 1024;
-  std::vector<std::unique_ptr<TExprNode[]>> Blocks_;
+  // Raw storage: each node is constructed when it is handed out.
+  std::vector<std::unique_ptr<std::byte[]>> Blocks_;
   std::size_t UsedInBlock_ = BlockSize;
 };
 

@@ -26,7 +26,10 @@ constexpr TModeCodes ComplexCodes{ccSub, ccMinus, ccNumber, ccMin, ccIf, ccSimps
 class TParser {
  public:
   TParser(TNumberMode mode, TNodePool& pool)
-      : Mode_(mode), Codes_(mode == TNumberMode::nmComplex ? ComplexCodes : RealCodes), Pool_(pool) {}
+      : Mode_(mode),
+        Codes_(mode == TNumberMode::nmComplex ? ComplexCodes : RealCodes),
+        Pool_(pool),
+        Scan_(Scan) {}
 
   TParsed Relation();
   void ExpectToken(TTokenKind kind);
@@ -63,6 +66,9 @@ class TParser {
   TNumberMode Mode_;
   TModeCodes Codes_;
   TNodePool& Pool_;
+  // The thread's scanner, reached once: each reach for a thread's own
+  // variable costs a call, and the parser reads the token millions of times.
+  TScanState& Scan_;
   int Depth_ = 0;
   bool Abandoned_ = false;
 };
@@ -73,8 +79,8 @@ void TParser::Abandon() {
   if (Abandoned_) return;
   Abandoned_ = true;
   AddParseError(msg::TooDeep);
-  Scan.ScanPos = Scan.ScanText.size();
-  Scan.TokenKind = tkEnd;
+  Scan_.ScanPos = Scan_.ScanText.size();
+  Scan_.TokenKind = tkEnd;
 }
 
 TParsed TParser::MakeNode(std::uint8_t code, TParsed c1, TParsed c2, TParsed c3, TParsed c4) {
@@ -92,7 +98,7 @@ TParsed TParser::MakeNode(std::uint8_t code, TParsed c1, TParsed c2, TParsed c3,
 // A token of another kind is reported and skipped all the same.
 void TParser::ExpectToken(TTokenKind kind) {
   if (Abandoned_) return;
-  if (Scan.TokenKind != kind) {
+  if (Scan_.TokenKind != kind) {
     std::string message(msg::Expected);
     message += TokenKindNames[kind];
     AddParseError(message);
@@ -103,8 +109,8 @@ void TParser::ExpectToken(TTokenKind kind) {
 // relation ::= sum { ("=" | "<" | "<=" | ">" | ">=") sum }
 TParsed TParser::Relation() {
   TParsed left = Sum();
-  while (Scan.TokenKind == tkRelation) {
-    const std::uint8_t code = Scan.TokenValue.Code;
+  while (Scan_.TokenKind == tkRelation) {
+    const std::uint8_t code = Scan_.TokenValue.Code;
     NextToken();
     left = MakeNode(code, left, Sum());
   }
@@ -114,8 +120,8 @@ TParsed TParser::Relation() {
 // sum ::= term { ("+" | "-" | "|") term }
 TParsed TParser::Sum() {
   TParsed left = Term();
-  while (Scan.TokenKind == tkAddOp) {
-    const std::uint8_t code = Scan.TokenValue.Code;
+  while (Scan_.TokenKind == tkAddOp) {
+    const std::uint8_t code = Scan_.TokenValue.Code;
     NextToken();
     left = MakeNode(code, left, Term());
   }
@@ -125,8 +131,8 @@ TParsed TParser::Sum() {
 // term ::= signed-power { ("*" | "/" | "&") signed-power }
 TParsed TParser::Term() {
   TParsed left = SignedPower();
-  while (Scan.TokenKind == tkMulOp) {
-    const std::uint8_t code = Scan.TokenValue.Code;
+  while (Scan_.TokenKind == tkMulOp) {
+    const std::uint8_t code = Scan_.TokenValue.Code;
     NextToken();
     left = MakeNode(code, left, SignedPower());
   }
@@ -136,8 +142,8 @@ TParsed TParser::Term() {
 // signed-power ::= [ "+" | "-" | "|" ] power
 // One sign only, over the whole power: -2^2 is -(2^2) and --2 is a fault.
 TParsed TParser::SignedPower() {
-  if (Scan.TokenKind != tkAddOp) return Power();
-  const bool minus = Scan.TokenValue.Code == Codes_.Minus;
+  if (Scan_.TokenKind != tkAddOp) return Power();
+  const bool minus = Scan_.TokenValue.Code == Codes_.Minus;
   NextToken();
   const TLevel level(*this);
   if (!level.Open) return {};
@@ -150,8 +156,8 @@ TParsed TParser::SignedPower() {
 // It carries no sign: 2^-3 is a fault, 2^(-3) is not.
 TParsed TParser::Power() {
   const TParsed base = Factor();
-  if (Scan.TokenKind != tkPower) return base;
-  const std::uint8_t code = Scan.TokenValue.Code;
+  if (Scan_.TokenKind != tkPower) return base;
+  const std::uint8_t code = Scan_.TokenValue.Code;
   NextToken();
   const TLevel level(*this);
   if (!level.Open) return {};
@@ -162,11 +168,11 @@ TParsed TParser::Power() {
 // factor ::= number | variable | call | "(" relation ")"
 TParsed TParser::Factor() {
   if (Abandoned_) return {};
-  switch (Scan.TokenKind) {
+  switch (Scan_.TokenKind) {
     case tkFunction: return Call();
     case tkNumber: return Number();
     case tkVariable: {
-      const TParsed leaf = MakeNode(Scan.TokenValue.Code);
+      const TParsed leaf = MakeNode(Scan_.TokenValue.Code);
       NextToken();
       return leaf;
     }
@@ -189,9 +195,9 @@ TParsed TParser::Number() {
   const TParsed leaf = MakeNode(Codes_.Number);
   if (leaf.Node != nullptr) {
     if (Mode_ == TNumberMode::nmComplex) {
-      leaf.Node->Value.Complex = Scan.TokenValue.Complex;
+      leaf.Node->Value.Complex = Scan_.TokenValue.Complex;
     } else {
-      leaf.Node->Value.Real = Scan.TokenValue.Real;
+      leaf.Node->Value.Real = Scan_.TokenValue.Real;
     }
   }
   NextToken();
@@ -203,7 +209,7 @@ TParsed TParser::Number() {
 // The keyword fixes the count: min, max and logx take two arguments, if
 // three, simpson four and its integration variable; the others one.
 TParsed TParser::Call() {
-  const std::uint8_t code = Scan.TokenValue.Code;
+  const std::uint8_t code = Scan_.TokenValue.Code;
   NextToken();
   const TLevel level(*this);
   if (!level.Open) return {};
@@ -224,7 +230,7 @@ TParsed TParser::Call() {
     args[3] = Relation();
     ExpectToken(tkComma);
     // Any variable token names it, "pi" and "e" included.
-    varCode = Scan.TokenValue.Code;
+    varCode = Scan_.TokenValue.Code;
     ExpectToken(tkVariable);
   }
   ExpectToken(tkCloseParen);

@@ -21,47 +21,49 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-bool Complex() { return Scan.Mode == TNumberMode::nmComplex; }
-bool AtEnd() { return Scan.ScanPos >= Scan.ScanText.size(); }
-char Current() { return AtEnd() ? '\0' : Scan.ScanText[Scan.ScanPos]; }
+// The state is passed to every step: each reach for the thread's own copy
+// costs a call, and a long text makes millions of tokens.
+bool Complex(const TScanState& s) { return s.Mode == TNumberMode::nmComplex; }
+bool AtEnd(const TScanState& s) { return s.ScanPos >= s.ScanText.size(); }
+char Current(const TScanState& s) { return AtEnd(s) ? '\0' : s.ScanText[s.ScanPos]; }
 
 // A character that begins no token, or a second point in a literal: it is
 // skipped before the message is recorded.
-void ScanFault(std::string_view message) {
-  Scan.ScanPos += CharLength(Scan.ScanText, Scan.ScanPos);
+void ScanFault(TScanState& s, std::string_view message) {
+  s.ScanPos += CharLength(s.ScanText, s.ScanPos);
   AddParseError(message);
 }
 
-void SetOperator(TTokenKind kind, std::uint8_t realCode, std::uint8_t complexCode) {
-  ++Scan.ScanPos;
-  Scan.TokenKind = kind;
-  Scan.TokenValue.Code = Complex() ? complexCode : realCode;
+void SetOperator(TScanState& s, TTokenKind kind, std::uint8_t realCode, std::uint8_t complexCode) {
+  ++s.ScanPos;
+  s.TokenKind = kind;
+  s.TokenValue.Code = Complex(s) ? complexCode : realCode;
 }
 
 // One of "+ - | * / & ^ = ( ) ,"; false for any other character.
-bool ScanSingleOperator(char c) {
+bool ScanSingleOperator(TScanState& s, char c) {
   switch (c) {
-    case '+': SetOperator(tkAddOp, rcAdd, ccAdd); return true;
-    case '-': SetOperator(tkAddOp, rcSub, ccSub); return true;
-    case '|': SetOperator(tkAddOp, rcOr, ccOr); return true;
-    case '*': SetOperator(tkMulOp, rcMul, ccMul); return true;
-    case '/': SetOperator(tkMulOp, rcDiv, ccDiv); return true;
-    case '&': SetOperator(tkMulOp, rcAnd, ccAnd); return true;
-    case '^': SetOperator(tkPower, rcPower, ccPower); return true;
-    case '=': SetOperator(tkRelation, rcEqual, ccEqual); return true;
-    case '(': SetOperator(tkOpenParen, 0, 0); return true;
-    case ')': SetOperator(tkCloseParen, 0, 0); return true;
-    case ',': SetOperator(tkComma, 0, 0); return true;
+    case '+': SetOperator(s, tkAddOp, rcAdd, ccAdd); return true;
+    case '-': SetOperator(s, tkAddOp, rcSub, ccSub); return true;
+    case '|': SetOperator(s, tkAddOp, rcOr, ccOr); return true;
+    case '*': SetOperator(s, tkMulOp, rcMul, ccMul); return true;
+    case '/': SetOperator(s, tkMulOp, rcDiv, ccDiv); return true;
+    case '&': SetOperator(s, tkMulOp, rcAnd, ccAnd); return true;
+    case '^': SetOperator(s, tkPower, rcPower, ccPower); return true;
+    case '=': SetOperator(s, tkRelation, rcEqual, ccEqual); return true;
+    case '(': SetOperator(s, tkOpenParen, 0, 0); return true;
+    case ')': SetOperator(s, tkCloseParen, 0, 0); return true;
+    case ',': SetOperator(s, tkComma, 0, 0); return true;
     default: return false;
   }
 }
 
 // "<" or ">", with a directly following "=" as part of the same token.
-void ScanComparison(char c) {
+void ScanComparison(TScanState& s, char c) {
   const bool less = c == '<';
-  SetOperator(tkRelation, less ? rcLess : rcGreater, less ? ccLess : ccGreater);
-  if (Current() == '=') {
-    SetOperator(tkRelation, less ? rcLessEqual : rcGreaterEqual,
+  SetOperator(s, tkRelation, less ? rcLess : rcGreater, less ? ccLess : ccGreater);
+  if (Current(s) == '=') {
+    SetOperator(s, tkRelation, less ? rcLessEqual : rcGreaterEqual,
                 less ? ccLessEqual : ccGreaterEqual);
   }
 }
@@ -135,36 +137,36 @@ bool ConvertLiteral(const std::string& literal, double& value) {
   return true;
 }
 
-void ScanNumber() {
+void ScanNumber(TScanState& s) {
   std::string literal;
   bool pointSeen = false;
   do {
-    if (Current() == '.') {
+    if (Current(s) == '.') {
       if (pointSeen) {
-        ScanFault(msg::TooManyPoints);
-        if (AtEnd()) break;
+        ScanFault(s, msg::TooManyPoints);
+        if (AtEnd(s)) break;
       } else {
         pointSeen = true;
       }
     }
     // After a dropped point this is whatever character follows it.
-    const std::size_t length = CharLength(Scan.ScanText, Scan.ScanPos);
-    literal.append(Scan.ScanText, Scan.ScanPos, length);
-    Scan.ScanPos += length;
-  } while (IsDigit(Current()) || Current() == '.');
+    const std::size_t length = CharLength(s.ScanText, s.ScanPos);
+    literal.append(s.ScanText, s.ScanPos, length);
+    s.ScanPos += length;
+  } while (IsDigit(Current(s)) || Current(s) == '.');
 
-  Scan.TokenKind = tkNumber;
+  s.TokenKind = tkNumber;
   double value = 0;
-  if (!ConvertLiteral(literal, value)) AddParseError(BadConstantMessage(Scan.Mode));
-  Scan.TokenValue.Real = value;
-  Scan.TokenValue.Complex = TComplex{value, 0};
+  if (!ConvertLiteral(literal, value)) AddParseError(BadConstantMessage(s.Mode));
+  s.TokenValue.Real = value;
+  s.TokenValue.Complex = TComplex{value, 0};
 }
 
 // The place (1, 2 or 3) of the letter's first occurrence in the variable
 // letters, counted in characters; 0 when it is not among the first three.
 // Later places name no variable, so a long letters text is not searched.
-std::size_t LetterPlace(char letter) {
-  const std::string& letters = Scan.VarLetters;
+std::size_t LetterPlace(const TScanState& s, char letter) {
+  const std::string& letters = s.VarLetters;
   std::size_t pos = 0;
   for (std::size_t place = 1; place <= 3 && pos < letters.size(); ++place) {
     if (letters[pos] == letter) return place;
@@ -173,37 +175,54 @@ std::size_t LetterPlace(char letter) {
   return 0;
 }
 
-void ScanIdentifier() {
-  const std::size_t start = Scan.ScanPos;
-  do {
-    ++Scan.ScanPos;
-  } while (IsLetter(Current()) || IsDigit(Current()));
-  const std::string_view name(Scan.ScanText.data() + start, Scan.ScanPos - start);
+// The letters that are keywords on their own ("e", and "i" in complex mode):
+// any other one-letter name can only be a variable, and needs no search.
+template <std::size_t N>
+constexpr std::array<bool, 26> OneLetterKeywords(const std::array<std::string_view, N>& keywords) {
+  std::array<bool, 26> letters{};
+  for (const std::string_view keyword : keywords) {
+    if (keyword.size() == 1) letters[static_cast<std::size_t>(keyword[0] - 'a')] = true;
+  }
+  return letters;
+}
+constexpr std::array<bool, 26> RealOneLetterKeywords = OneLetterKeywords(RealKeywords);
+constexpr std::array<bool, 26> ComplexOneLetterKeywords = OneLetterKeywords(ComplexKeywords);
 
-  const bool complex = Complex();
-  const std::string_view* keywords = complex ? ComplexKeywords.data() : RealKeywords.data();
-  const std::size_t keywordCount = complex ? ComplexKeywords.size() : RealKeywords.size();
-  const std::size_t functionCount = complex ? ComplexFunctionCount : RealFunctionCount;
-  // Keywords come first: "e", and "i" in complex mode, are never variables.
-  for (std::size_t index = 0; index < keywordCount; ++index) {
-    if (keywords[index] == name) {
-      Scan.TokenKind = index < functionCount ? tkFunction : tkVariable;
-      Scan.TokenValue.Code = static_cast<std::uint8_t>(index);
-      return;
+void ScanIdentifier(TScanState& s) {
+  const std::size_t start = s.ScanPos;
+  do {
+    ++s.ScanPos;
+  } while (IsLetter(Current(s)) || IsDigit(Current(s)));
+  const std::string_view name(s.ScanText.data() + start, s.ScanPos - start);
+
+  const bool complex = Complex(s);
+  const std::array<bool, 26>& oneLetterKeywords =
+      complex ? ComplexOneLetterKeywords : RealOneLetterKeywords;
+  if (name.size() > 1 || oneLetterKeywords[static_cast<std::size_t>(name[0] - 'a')]) {
+    const std::string_view* keywords = complex ? ComplexKeywords.data() : RealKeywords.data();
+    const std::size_t keywordCount = complex ? ComplexKeywords.size() : RealKeywords.size();
+    const std::size_t functionCount = complex ? ComplexFunctionCount : RealFunctionCount;
+    // Keywords come first: "e", and "i" in complex mode, are never variables.
+    for (std::size_t index = 0; index < keywordCount; ++index) {
+      if (keywords[index] == name) {
+        s.TokenKind = index < functionCount ? tkFunction : tkVariable;
+        s.TokenValue.Code = static_cast<std::uint8_t>(index);
+        return;
+      }
     }
   }
   if (name.size() > 1) {
     AddParseError(msg::UnknownFunction);
     return;
   }
-  const std::size_t place = LetterPlace(name[0]);
+  const std::size_t place = LetterPlace(s, name[0]);
   if (place == 0) {
     AddParseError(msg::UnknownVariable);
     return;
   }
-  Scan.TokenKind = tkVariable;
+  s.TokenKind = tkVariable;
   const std::size_t firstCode = complex ? std::size_t{ccVar1} : std::size_t{rcVar1};
-  Scan.TokenValue.Code = static_cast<std::uint8_t>(firstCode + place - 1);
+  s.TokenValue.Code = static_cast<std::uint8_t>(firstCode + place - 1);
 }
 
 }  // namespace
@@ -242,34 +261,36 @@ std::size_t CharLength(std::string_view text, std::size_t pos) {
 }
 
 void StartScan(TNumberMode mode, std::string_view text, std::string_view letters) {
-  Scan.Mode = mode;
-  Scan.ScanText.assign(text);
-  LowerCase(Scan.ScanText);
-  Scan.ScanPos = 0;
-  Scan.TokenKind = tkEnd;
-  Scan.TokenValue = TTokenValue{};
-  Scan.VarLetters.assign(letters);
-  LowerCase(Scan.VarLetters);
+  TScanState& s = Scan;
+  s.Mode = mode;
+  s.ScanText.assign(text);
+  LowerCase(s.ScanText);
+  s.ScanPos = 0;
+  s.TokenKind = tkEnd;
+  s.TokenValue = TTokenValue{};
+  s.VarLetters.assign(letters);
+  LowerCase(s.VarLetters);
 }
 
 void NextToken() {
+  TScanState& s = Scan;
   // Only spaces and tabs are blanks; a line break is an unknown symbol.
-  while (Current() == ' ' || Current() == '\t') ++Scan.ScanPos;
-  if (AtEnd()) {
-    Scan.TokenKind = tkEnd;
+  while (Current(s) == ' ' || Current(s) == '\t') ++s.ScanPos;
+  if (AtEnd(s)) {
+    s.TokenKind = tkEnd;
     return;
   }
-  const char c = Current();
-  if (ScanSingleOperator(c)) return;
+  const char c = Current(s);
+  if (ScanSingleOperator(s, c)) return;
   if (c == '<' || c == '>') {
-    ScanComparison(c);
+    ScanComparison(s, c);
   } else if (IsDigit(c) || c == '.') {
-    ScanNumber();
+    ScanNumber(s);
   } else if (IsLetter(c)) {
-    ScanIdentifier();
+    ScanIdentifier(s);
   } else {
     // Also a zero byte inside the text: the text ends at its length only.
-    ScanFault(msg::UnknownSymbol);
+    ScanFault(s, msg::UnknownSymbol);
   }
 }
 

@@ -27,6 +27,11 @@ inline constexpr TExtended HalfPi = 1.57079632679489661926L;
 // Below that range the value becomes +0; from 2^127 up (or for a value that is
 // not a number) it cannot be held and raises the overflow flag, yielding 0.
 TExtended Round48(TExtended v);
+// One step of an integer power: Round48(acc * b), the product taken in
+// extended; acc a held value other than 0, b a normal double below 2^127 in
+// magnitude. False where the product cannot be held (the overflow, not
+// raised here).
+bool AccumulatorTimes(double acc, double b, double& product);
 
 // The codes each function raises, in the order its tests are made.
 double RealDiv(double x, double y);    // x / y: ecDivisionByZero, ecTooSmallDenominator

@@ -99,6 +99,54 @@ TEST(PowerAccumulator, RoundsAsTheReferenceDoes) {
   }
 }
 
+// The inverse of an odd a modulo 2^64, by Newton's iteration.
+std::uint64_t OddInverse(std::uint64_t a) {
+  std::uint64_t inverse = a;  // right to 3 bits
+  for (int k = 0; k < 5; ++k) inverse *= 2 - a * inverse;
+  return inverse;
+}
+
+// The step of an integer power against the extended product rounded by the
+// reference. The low 53 bits of the 92- or 93-bit product of the
+// significands are chosen (the significand of b solved for them): the bits
+// below the extended product's last one at, just below and just above half
+// of it, or none, and the 24 bits below the accumulator's last one at, just
+// below and just above half, all ones or none, so that the extended
+// rounding and then the accumulator's meet at ties and carry; exponents up
+// to both ends of the range.
+TEST(PowerAccumulator, StepRoundsTheExtendedProductAsTheReferenceDoes) {
+  constexpr std::uint64_t Bit53 = std::uint64_t{1} << 53;
+  std::mt19937_64 random(20261224);
+  int checked = 0;
+  for (int k = 0; k < 200000; ++k) {
+    const std::uint64_t a = (random() >> 24 | std::uint64_t{1} << 39 | 1);  // 40 bits, odd
+    const int cut = 28 + static_cast<int>(random() & 1);              // the extended product's
+    const std::uint64_t lows[] = {0, 1, std::uint64_t{1} << (cut - 1), (std::uint64_t{1} << (cut - 1)) - 1,
+                                  (std::uint64_t{1} << (cut - 1)) + 1, (std::uint64_t{1} << cut) - 1,
+                                  random() & ((std::uint64_t{1} << cut) - 1)};
+    const std::uint64_t middles[] = {0, 0x7fffff, 0x800000, 0x7ffffe, 0x800001, 0xffffff, random() & 0xffffff};
+    const std::uint64_t low = lows[random() % std::size(lows)];
+    const std::uint64_t middle = middles[random() % std::size(middles)];
+    const std::uint64_t wanted = (middle << cut | low | (random() << (cut + 24))) & (Bit53 - 1);
+    const std::uint64_t b = (wanted * OddInverse(a)) & (Bit53 - 1);
+    if (b < Bit53 / 2) continue;  // not 53 bits wide
+    const int accExponent = static_cast<int>(random() % 255) - 128;
+    const int bExponent = k % 3 == 0 ? static_cast<int>(random() % 255) - 128 : static_cast<int>(random() % 9) - 4;
+    const double acc = std::ldexp(static_cast<double>(a), accExponent - 39) * (random() & 1 ? -1 : 1);
+    const double factor = std::ldexp(static_cast<double>(b), bExponent - 52) * (random() & 1 ? -1 : 1);
+    TExtended expected = 0;
+    const bool held = ReferenceAccumulator(TExtended{acc} * factor, expected);
+    double actual = 0;
+    ASSERT_EQ(AccumulatorTimes(acc, factor, actual), held) << std::hexfloat << acc << " * " << factor;
+    if (held) {
+      ASSERT_EQ(actual, expected) << std::hexfloat << acc << " * " << factor;
+      ASSERT_FALSE(std::signbit(actual) && actual == 0) << std::hexfloat << acc << " * " << factor;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 50000);
+}
+
 // The integer power the plain way: b rounded in, then each partial product.
 double ReferenceIntegerPower(double b, int n) {
   TExtended acc = 0;

@@ -42,6 +42,9 @@ struct TRun {
 
 double Stored(TExtended v) { return static_cast<double>(v); }
 
+// The Simpson weight of interior sample k.
+TExtended Weight(std::int64_t k) { return (k & 1) != 0 ? 4.0L : 2.0L; }
+
 // RealDiv, with its fault paths left to it.
 double Quotient(double x, double y) {
   if (std::fabs(TExtended{y}) <= Tolerance) return RealDiv(x, y);
@@ -119,8 +122,7 @@ bool TakeSample(TRun<Checked>& run, const TIntegralSite& in, double value, doubl
       break;
     }
     default: {
-      const TExtended weight = (r.K & 1) != 0 ? 4.0L : 2.0L;
-      r.Sum = run.Check(Stored(r.Sum + weight * value));
+      r.Sum = run.Check(Stored(r.Sum + Weight(r.K) * value));
       ++r.K;
       break;
     }
@@ -209,10 +211,14 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
   // The in-place integral's state; the point's slot is a local when the
   // integrand names no variable.
   double a = 0, b = 0, n = 0, h = 0, saved = 0, atA = 0, sum = 0, result = 0, unused = 0;
-  double ahead = 0;
+  double held = 0;  // the plain run's last interior sample, not yet in the sum
   double* point = &unused;
   std::int64_t k = 0, last = 0;
   TPhase phase = phLower;
+  const auto addHeld = [&] {
+    if constexpr (!Checked)
+      if (phase == phInterior && k > 1) sum = Stored(sum + Weight(k - 1) * held);
+  };
   if constexpr (Inner) {
     const TIntegralSite& start = program.Sites[begin[-1].A];
     a = f[start.Lower];
@@ -326,8 +332,16 @@ InPlaceSample:
   if constexpr (Inner) {
     const double value = f[in->A];
     if (phase == phInterior) [[likely]] {
-      const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
-      sum = check(Stored(sum + weight * value));
+      if constexpr (Checked) {
+        sum = check(Stored(sum + Weight(k) * value));
+      } else {
+        // The plain run adds each sample one sample late, when it is long
+        // there: added at once, the sum's steps would wait on the sample and
+        // hold back the next one. The sums are the same, and so are the flags
+        // at the end, as nothing reads them in between.
+        if (k > 1) sum = Stored(sum + Weight(k - 1) * held);
+        held = value;
+      }
       ++k;
     } else if (phase == phLower) {
       atA = value;
@@ -348,19 +362,15 @@ InPlaceSample:
       phase = phInterior;
     }
     if (k > last) {
+      addHeld();
       result = check(Stored(TExtended{sum} * h * OneThird));
       goto finish;
     }
-    if (StopSampling()) goto finish;  // the command discards the value
-    if constexpr (Checked) {
-      *point = check(Stored(static_cast<TExtended>(k) * h + a));
-    } else {
-      // The next point is formed while this sample runs, so that a sample
-      // need not wait for its point; the flags end the same, as nothing
-      // reads them in between.
-      *point = k == 1 ? Stored(static_cast<TExtended>(k) * h + a) : ahead;
-      if (k < last) ahead = Stored(static_cast<TExtended>(k + 1) * h + a);
+    if (StopSampling()) {  // the command discards the value
+      addHeld();
+      goto finish;
     }
+    *point = check(Stored(static_cast<TExtended>(k) * h + a));
     ip = begin;
     VELTRIX_NEXT();
   finish:

@@ -38,6 +38,9 @@ struct TRun {
   }
 };
 
+// The Simpson weight of interior sample k.
+TExtended Weight(std::int64_t k) { return (k & 1) != 0 ? 4.0L : 2.0L; }
+
 // A value into its slot part by part: copied whole, the two parts returned
 // in registers would pass through the stack, where the 16-byte load of two
 // 8-byte stores waits for both to retire.
@@ -120,8 +123,7 @@ bool TakeSample(TRun<Checked>& run, const TIntegralSite& in, TComplex value, TCo
       r.Phase = phInterior;
       break;
     default: {
-      const TExtended weight = (r.K & 1) != 0 ? 4.0L : 2.0L;
-      r.Sum = run.Check(static_cast<double>(r.Sum + weight * value.re));
+      r.Sum = run.Check(static_cast<double>(r.Sum + Weight(r.K) * value.re));
       ++r.K;
       break;
     }
@@ -212,9 +214,14 @@ TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>&
   // integrand names no variable.
   TComplex a{}, b{}, saved{}, unused{};
   TComplex* point = &unused;
-  double h = 0, atA = 0, sum = 0, ahead = 0;
+  double h = 0, atA = 0, sum = 0;
+  double held = 0;  // the plain run's last interior sample, not yet in the sum
   std::int64_t k = 0, last = 0;
   TPhase phase = phLower;
+  const auto addHeld = [&] {
+    if constexpr (!Checked)
+      if (phase == phInterior && k > 1) sum = static_cast<double>(sum + Weight(k - 1) * held);
+  };
   if constexpr (Inner) {
     const TIntegralSite& start = program.Sites[begin[-1].A];
     a = f[start.Lower];
@@ -350,12 +357,18 @@ InPlaceSample:
     // A sample that is not real ends the integration at once with a sum of 0.
     const TComplex value = f[in->A];
     if (!IsRealArgument(value)) [[unlikely]] {
+      addHeld();
       sum = RealFault(ecComplexArgument);
       goto finish;
     }
     if (phase == phInterior) [[likely]] {
-      const TExtended weight = (k & 1) != 0 ? 4.0L : 2.0L;
-      sum = run.Check(static_cast<double>(sum + weight * value.re));
+      if constexpr (Checked) {
+        sum = run.Check(static_cast<double>(sum + Weight(k) * value.re));
+      } else {
+        // The plain run adds each sample one sample late, as real mode's does.
+        if (k > 1) sum = static_cast<double>(sum + Weight(k - 1) * held);
+        held = value.re;
+      }
       ++k;
     } else if (phase == phLower) {
       atA = value.re;
@@ -368,24 +381,16 @@ InPlaceSample:
       k = 1;
       phase = phInterior;
     }
-    if (k > last) goto finish;
+    if (k > last) {
+      addHeld();
+      goto finish;
+    }
     if (StopSampling()) {  // the command discards the value
+      addHeld();
       sum = 0;
       goto finish;
     }
-    if constexpr (Checked) {
-      const double x = run.Check(static_cast<double>(static_cast<TExtended>(k) * h + a.re));
-      Put(*point, x, 0);
-    } else {
-      // The next point is formed while this sample runs, so that a sample
-      // need not wait for its point; the flags end the same, as nothing
-      // reads them in between, and a point formed for a sample that never
-      // runs (this one not real) lies inside the limits, where forming it
-      // raises no fault the points before it did not.
-      const double x = k == 1 ? static_cast<double>(static_cast<TExtended>(k) * h + a.re) : ahead;
-      Put(*point, x, 0);
-      if (k < last) ahead = static_cast<double>(static_cast<TExtended>(k + 1) * h + a.re);
-    }
+    Put(*point, run.Check(static_cast<double>(static_cast<TExtended>(k) * h + a.re)), 0);
     ip = begin;
     VELTRIX_NEXT();
   finish:

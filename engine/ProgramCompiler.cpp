@@ -6,7 +6,11 @@
 // constant or a literal is no instruction: the operation that needs it reads
 // its slot. Intermediate values take the slots of a stack whose depth is
 // known when the program is built.
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -56,6 +60,51 @@ struct TComplexTraits {
   }
 };
 
+// The compiler's stack of nodes still to finish. A chain of a million terms
+// keeps a million of them at once, so it grows by blocks that never move,
+// each twice the one before: nothing is copied as it grows, and each memory
+// page is first touched when a task is pushed onto it.
+template <typename T>
+class TTaskStack {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  TTaskStack() = default;
+  TTaskStack(const TTaskStack&) = delete;
+  TTaskStack& operator=(const TTaskStack&) = delete;
+  ~TTaskStack() {
+    for (std::size_t k = 0; k < Blocks_.size(); ++k) {
+      ::operator delete(Blocks_[k], BlockCapacity(k) * sizeof(T));
+    }
+  }
+
+  bool empty() const { return Size_ == 0; }
+  std::size_t size() const { return Size_; }
+  T& operator[](std::size_t index) {
+    const std::size_t shifted = index + FirstCapacity;
+    const std::size_t block = static_cast<std::size_t>(std::bit_width(shifted)) - FirstBits - 1;
+    return Blocks_[block][shifted - BlockCapacity(block)];
+  }
+  T& back() { return (*this)[Size_ - 1]; }
+  void pop_back() { --Size_; }
+  void push_back(const T& item) {
+    // The blocks hold FirstCapacity * (2^k - 1) items in all.
+    if (Size_ == FirstCapacity * ((std::size_t{1} << Blocks_.size()) - 1)) {
+      Blocks_.push_back(static_cast<T*>(::operator new(BlockCapacity(Blocks_.size()) * sizeof(T))));
+    }
+    T* place = &(*this)[Size_];
+    new (place) T(item);
+    ++Size_;
+  }
+
+ private:
+  static constexpr std::size_t FirstBits = 6, FirstCapacity = std::size_t{1} << FirstBits;
+  static constexpr std::size_t BlockCapacity(std::size_t block) { return FirstCapacity << block; }
+
+  std::vector<T*> Blocks_;
+  std::size_t Size_ = 0;
+};
+
 // Intermediate slots are numbered by stack depth while the program is built
 // and placed above the literals at the end.
 constexpr std::uint32_t TempFlag = 0x80000000;
@@ -102,16 +151,18 @@ class TCompiler {
   }
 
  private:
-  // Slot[0] to Slot[3] hold Child1 to Child4; Slot[4] and Slot[5] the
-  // operands of a comparison fused into its "if".
-  static constexpr int CompareLeft = 4, CompareRight = 5;
+  // Slot[0] to Slot[3] hold Child1 to Child4. The operands of a comparison
+  // fused into its "if" take the places of the condition, which then has no
+  // value of its own, and of the fourth argument, which "if" has not: a
+  // chain of a million terms keeps a million tasks, so each byte counts.
+  static constexpr int CompareLeft = 0, CompareRight = 3;
 
   struct TTask {
     const TExprNode* Node = nullptr;
     std::uint32_t Level = 0;  // the depth of the node's own intermediate slot
     std::uint8_t Step = 0;
     std::uint8_t Pending = 0;  // the operand a started child delivers to
-    std::uint32_t Slot[6] = {NoSlot, NoSlot, NoSlot, NoSlot, NoSlot, NoSlot};
+    std::uint32_t Slot[4] = {NoSlot, NoSlot, NoSlot, NoSlot};
     std::uint32_t Held = 0;  // intermediate slots its computed operands hold
     std::uint32_t Jump = 0;  // an instruction whose target is still to be set
     std::uint32_t Result = NoSlot;
@@ -179,8 +230,15 @@ class TCompiler {
   }
 
   std::uint32_t Emit(const TInstruction& in) {
-    Code_.Code.push_back(in);
-    return static_cast<std::uint32_t>(Code_.Code.size() - 1);
+    // Each pending task emits at least one instruction more: a chain of a
+    // million terms, all pending before its first instruction, gets its
+    // room at once instead of growing by copies.
+    std::vector<TInstruction>& code = Code_.Code;
+    if (code.size() == code.capacity()) {
+      code.reserve(std::max(2 * code.size(), code.size() + Tasks_.size() + 1));
+    }
+    code.push_back(in);
+    return static_cast<std::uint32_t>(code.size() - 1);
   }
   std::uint32_t Here() const { return static_cast<std::uint32_t>(Code_.Code.size()); }
 
@@ -411,7 +469,7 @@ class TCompiler {
   }
 
   TCode<TValue> Code_;
-  std::vector<TTask> Tasks_;
+  TTaskStack<TTask> Tasks_;
   std::uint32_t Depth_ = 0;
   std::uint32_t Constants_[3] = {NoSlot, NoSlot, NoSlot};
 };

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "Complex.h"
@@ -79,10 +80,19 @@ class TNodePool {
   TNodePool(const TNodePool&) = delete;
   TNodePool& operator=(const TNodePool&) = delete;
 
-  // A fresh node with the given code, empty links and VarCode 0.
-  TExprNode* NewNode(std::uint8_t code);
+  // A fresh node with the given code, empty links and VarCode 0. Inline: a
+  // parse makes two nodes for every term of a sum.
+  TExprNode* NewNode(std::uint8_t code) {
+    if (UsedInBlock_ == BlockSize) AddBlock();
+    std::byte* place = Blocks_.back().get() + UsedInBlock_++ * sizeof(TExprNode);
+    TExprNode* node = new (place) TExprNode;
+    node->Code = code;
+    return node;
+  }
 
  private:
+  void AddBlock();
+
   static constexpr std::size_t BlockSize = 1024;
   // Raw storage: each node is constructed when it is handed out.
   std::vector<std::unique_ptr<std::byte[]>> Blocks_;

@@ -21,49 +21,72 @@ namespace veltrix::fast {
 
 // sin w = w + w z S(z) and cos w = 1 + z C(z), z = w^2, for |w| up to a little
 // beyond pi/4: the Taylor terms through w^19 and w^20 leave less than 2^-72
-// of the value, and the sums are taken in pairs so that they overlap. The
-// leading coefficients are the extended values nearest +-1/n!; from the
-// terms in w^7 and w^8 on, the doubles nearest, whose error stays below
-// 2^-66 of the value.
-inline TExtended SinPolynomial(TExtended w) {
-  const TExtended z = w * w, z2 = z * z, z4 = z2 * z2;
-  const TExtended a0 = -0xaaaaaaaaaaaaaaabp-66L + z * 0x8888888888888889p-70L;  // 3!, 5!
-  const TExtended a1 = -0x1.a01a01a01a01ap-13 + z * 0x1.71de3a556c734p-19;      // 7!, 9!
-  const TExtended a2 = -0x1.ae64567f544e4p-26 + z * 0x1.6124613a86d09p-33;      // 11!, 13!
-  const TExtended a3 = -0x1.ae7f3e733b81fp-41 + z * 0x1.952c77030ad4ap-49;      // 15!, 17!
-  const TExtended a4 = -0x1.2f49b46814157p-57;                                  // 19!
-  const TExtended sum = ((a0 + z2 * a1) + z4 * z4 * a4) + z4 * (a2 + z2 * a3);
-  return w + (w * z) * sum;
+// of the value.
+//
+// The terms from w^7 and from w^8 on, at most 2^-14.4 and 2^-17.5 of the
+// value, are summed in double from wd, a double within 2^-52 of w (or
+// within 2^-64 of it, where w is so small that the tail vanishes): their
+// error, some 2^-49.4 of themselves (the error of wd seven or eight times
+// over, a few roundings in double), is below 2^-63.8 of the value. Their
+// coefficients are the doubles nearest +-1/n!. The leading terms run in
+// extended, on the extended values nearest +-1/n!, while the tail runs
+// beside them in the other unit. With the reduction's error and the
+// roundings in extended the value lies within 2^-61.5 of sin w and cos w.
+inline double SinTail(double wd) {
+  const double z = wd * wd, z2 = z * z, z4 = z2 * z2;
+  const double sum = ((-0x1.a01a01a01a01ap-13 + z * 0x1.71de3a556c734p-19) +   // 7!, 9!
+                      z2 * (-0x1.ae64567f544e4p-26 + z * 0x1.6124613a86d09p-33)) +  // 11!, 13!
+                     z4 * ((-0x1.ae7f3e733b81fp-41 + z * 0x1.952c77030ad4ap-49) +  // 15!, 17!
+                           z2 * -0x1.2f49b46814157p-57);                           // 19!
+  return (wd * z) * (z2 * sum);
 }
 
-inline TExtended CosPolynomial(TExtended w) {
-  const TExtended z = w * w, z2 = z * z, z4 = z2 * z2;
-  const TExtended a0 = -0.5 + z * 0xaaaaaaaaaaaaaaabp-68L;                      // 2!, 4!
-  const TExtended a1 = -0xb60b60b60b60b60bp-73L + z * 0x1.a01a01a01a01ap-16;    // 6!, 8!
-  const TExtended a2 = -0x1.27e4fb7789f5cp-22 + z * 0x1.1eed8eff8d898p-29;      // 10!, 12!
-  const TExtended a3 = -0x1.93974a8c07c9dp-37 + z * 0x1.ae7f3e733b81fp-45;      // 14!, 16!
-  const TExtended a4 = -0x1.6827863b97d97p-53 + z * 0x1.e542ba4020225p-62;      // 18!, 20!
-  const TExtended sum = ((a0 + z2 * a1) + z4 * z4 * a4) + z4 * (a2 + z2 * a3);
-  return 1 + z * sum;
+inline double CosTail(double wd) {
+  const double z = wd * wd, z2 = z * z, z4 = z2 * z2;
+  const double sum = ((0x1.a01a01a01a01ap-16 + z * -0x1.27e4fb7789f5cp-22) +    // 8!, 10!
+                      z2 * (0x1.1eed8eff8d898p-29 + z * -0x1.93974a8c07c9dp-37)) +  // 12!, 14!
+                     z4 * ((0x1.ae7f3e733b81fp-45 + z * -0x1.6827863b97d97p-53) +  // 16!, 18!
+                           z2 * 0x1.e542ba4020225p-62);                            // 20!
+  return z4 * sum;
+}
+
+inline TExtended SinPolynomial(TExtended w, double wd) {
+  const TExtended z = w * w;
+  const TExtended head = -0xaaaaaaaaaaaaaaabp-66L + z * 0x8888888888888889p-70L;  // 3!, 5!
+  return (w + SinTail(wd)) + (w * z) * head;
+}
+
+inline TExtended CosPolynomial(TExtended w, double wd) {
+  const TExtended z = w * w;
+  const TExtended head = 0xaaaaaaaaaaaaaaabp-68L + z * -0xb60b60b60b60b60bp-73L;  // 4!, 6!
+  return ((1 - z * 0.5) + CosTail(wd)) + (z * z) * head;
 }
 
 // Up to 2^20 the quadrant count k stays below 2^20, so k times each of the
 // two 40-bit leading parts of pi/2 is exact; the third part carries the next
 // 64 bits. The argument is then x - k pi/2 within about 2^-62 of its own
 // magnitude, close multiples of pi/2 included.
+//
+// The double beside it: k times the 33-bit leading part of pi/2 is exact in
+// double, and so is x less it (the two lie within a factor of 2 of each
+// other for every k from 1 on); the next 53 bits take it within 2^-52 of
+// x - k pi/2, or within 2^-64.
 inline constexpr double ReduceLimit = 0x1p20;
 inline constexpr double SmallArgument = 0.78;  // below pi/4: no reduction
 inline constexpr double TwoOverPi = 0.6366197723675814;  // any nearby value picks a good k
 inline constexpr TExtended HalfPi1 = 0xc90fdaa221p-39L;
 inline constexpr TExtended HalfPi2 = 0xd18469898dp-80L;
 inline constexpr TExtended HalfPi3 = -0x75d1fc8f8cbb5bf7p-145L;
+inline constexpr double HalfPiHigh = 0x1.921fb544p+0;
+inline constexpr double HalfPiLow = 0x1.0b4611a626331p-34;
 
-// x - k pi/2 with k the integer nearest x 2/pi; false beyond ReduceLimit
-// (and for a NaN). The quadrant is k modulo 4.
-inline bool ReduceByHalfPi(double x, TExtended& reduced, unsigned& quadrant) {
+// x - k pi/2 with k the integer nearest x 2/pi, in extended and in double;
+// false beyond ReduceLimit (and for a NaN). The quadrant is k modulo 4.
+inline bool ReduceByHalfPi(double x, TExtended& reduced, double& reducedDouble, unsigned& quadrant) {
   // Quiet comparisons: a NaN raises no flag here, as in the library.
   if (std::islessequal(std::fabs(x), SmallArgument)) {
     reduced = x;  // k is 0, and x - 0 pi/2 is x, -0 included
+    reducedDouble = x;
     quadrant = 0;
     return true;
   }
@@ -72,6 +95,7 @@ inline bool ReduceByHalfPi(double x, TExtended& reduced, unsigned& quadrant) {
   const double k = (x * TwoOverPi + 0x1.8p52) - 0x1.8p52;
   const TExtended count = k;
   reduced = ((TExtended{x} - count * HalfPi1) - count * HalfPi2) - count * HalfPi3;
+  reducedDouble = (x - k * HalfPiHigh) - k * HalfPiLow;
   quadrant = static_cast<unsigned>(static_cast<long long>(k)) & 3u;
   return true;
 }
@@ -106,8 +130,8 @@ inline bool RoundsSafely(TExtended y, double& result) {
 
 // sin x for quadrant 0 to 3: sin w, cos w, -sin w, -cos w; cos x is sin of
 // the next quadrant.
-inline TExtended SinOfQuadrant(TExtended w, unsigned quadrant) {
-  const TExtended value = (quadrant & 1u) != 0 ? CosPolynomial(w) : SinPolynomial(w);
+inline TExtended SinOfQuadrant(TExtended w, double wd, unsigned quadrant) {
+  const TExtended value = (quadrant & 1u) != 0 ? CosPolynomial(w, wd) : SinPolynomial(w, wd);
   return (quadrant & 2u) != 0 ? -value : value;
 }
 
@@ -117,27 +141,30 @@ inline TExtended SinOfQuadrant(TExtended w, unsigned quadrant) {
 // RoundsSafely says so: its margin covers both errors.
 inline bool SinCosExtended(double x, TExtended& sine, TExtended& cosine) {
   TExtended w = 0;
+  double wd = 0;
   unsigned quadrant = 0;
-  if (!ReduceByHalfPi(x, w, quadrant)) return false;
-  sine = SinOfQuadrant(w, quadrant);
-  cosine = SinOfQuadrant(w, quadrant + 1);
+  if (!ReduceByHalfPi(x, w, wd, quadrant)) return false;
+  sine = SinOfQuadrant(w, wd, quadrant);
+  cosine = SinOfQuadrant(w, wd, quadrant + 1);
   return true;
 }
 
 inline double SinOf(double x) {
   TExtended w = 0;
+  double wd = 0;
   unsigned quadrant = 0;
   double result = 0;
-  if (ReduceByHalfPi(x, w, quadrant) && RoundsSafely(SinOfQuadrant(w, quadrant), result))
+  if (ReduceByHalfPi(x, w, wd, quadrant) && RoundsSafely(SinOfQuadrant(w, wd, quadrant), result))
     return result;
   return LibrarySin(x);
 }
 
 inline double CosOf(double x) {
   TExtended w = 0;
+  double wd = 0;
   unsigned quadrant = 0;
   double result = 0;
-  if (ReduceByHalfPi(x, w, quadrant) && RoundsSafely(SinOfQuadrant(w, quadrant + 1), result))
+  if (ReduceByHalfPi(x, w, wd, quadrant) && RoundsSafely(SinOfQuadrant(w, wd, quadrant + 1), result))
     return result;
   return LibraryCos(x);
 }

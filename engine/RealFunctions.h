@@ -63,18 +63,25 @@ double RealAngle(double x, double y);  // abscissa first; from -pi to pi
 double RealFault(TEvalErrorCode code);
 TComplex ComplexFault(TEvalErrorCode code);  // yields 0 + 0i
 
+// The guards compare the double argument with the doubles next beyond
+// ExpLimit and next below Tolerance, neither of which is a double: the same
+// outcome as comparing in extended, and the same ordered comparisons (a NaN
+// raises the invalid flag), without loading the extended constants.
+inline constexpr double ExpLimitAbove = 0x1.7069e2aa27de0p+4;
+inline constexpr double ToleranceBelow = 0x1.b7cdfd9d7bdbap-34;
+static_assert(TExtended{ExpLimitAbove} > ExpLimit && TExtended{0x1.7069e2aa27ddfp+4} < ExpLimit);
+static_assert(TExtended{ToleranceBelow} < Tolerance && TExtended{0x1.b7cdfd9d7bdbbp-34} > Tolerance);
+
 // ecTooBigNumber on either side of ExpLimit, so every result lies between
 // about 1e-10 and 1e10.
 inline double RealExp(double x) {
-  const TExtended v = x;
-  if (v <= -ExpLimit || v >= ExpLimit) return RealFault(ecTooBigNumber);
+  if (x <= -ExpLimitAbove || x >= ExpLimitAbove) return RealFault(ecTooBigNumber);
   return fast::ExpOf(x);
 }
 
 // ecInfiniteResult at 0, else ecOverflowLn.
 inline double RealLn(double x) {
-  const TExtended v = x;
-  if (v <= Tolerance) return RealFault(v == 0 ? ecInfiniteResult : ecOverflowLn);
+  if (x <= ToleranceBelow) return RealFault(x == 0 ? ecInfiniteResult : ecOverflowLn);
   return fast::LnOf(x);
 }
 

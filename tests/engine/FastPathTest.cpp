@@ -312,6 +312,65 @@ INSTANTIATE_TEST_SUITE_P(
                       TLibraryCase{"exp", fast::ExpOf, [](TExtended v) { return std::exp(v); }, ExpSample},
                       TLibraryCase{"ln", fast::LnOf, [](TExtended v) { return std::log(v); }, LnSample}));
 
+// The guarded exponential and logarithm as they read, their guards compared
+// in extended and their values the library's.
+double GuardedLibraryExp(double x) {
+  const TExtended v = x;
+  if (v <= -ExpLimit || v >= ExpLimit) return RealFault(ecTooBigNumber);
+  return static_cast<double>(std::exp(v));
+}
+
+double GuardedLibraryLn(double x) {
+  const TExtended v = x;
+  if (v <= Tolerance) return RealFault(v == 0 ? ecInfiniteResult : ecOverflowLn);
+  return static_cast<double>(std::log(v));
+}
+
+// The doubles either side of both ends of the guards, beside the samples.
+std::vector<double> GuardSample(std::vector<double> sample) {
+  for (const double edge : {0x1.7069e2aa27ddfp+4, -0x1.7069e2aa27ddfp+4, 0x1.b7cdfd9d7bdbap-34, 5e-324, 0.0}) {
+    double x = std::nextafter(std::nextafter(edge, -HUGE_VAL), -HUGE_VAL);
+    for (int k = 0; k < 5; ++k, x = std::nextafter(x, HUGE_VAL)) sample.push_back(x);
+  }
+  return sample;
+}
+
+struct TGuardedCase {
+  const char* name;
+  double (*guarded)(double);
+  double (*library)(double);
+  std::vector<double> (*sample)();
+};
+
+void PrintTo(const TGuardedCase& c, std::ostream* os) { *os << c.name; }
+
+class GuardedFunction : public ::testing::TestWithParam<TGuardedCase> {};
+
+// The same bits, message and fault flag (the ordered comparison of a NaN is invalid).
+TEST_P(GuardedFunction, EqualsItsGuardsInExtendedAndTheLibrary) {
+  const TGuardedCase& f = GetParam();
+  for (const double x : GuardSample(f.sample())) {
+    EvalError = {};
+    ClearFpFaults();
+    const double expected = f.library(x);
+    KeepValue(expected);
+    const TFpFault expectedFault = RaisedFpFault();
+    const std::string expectedMessage = EvalError.Flag ? EvalError.Message : "";
+    EvalError = {};
+    ClearFpFaults();
+    const double actual = f.guarded(x);
+    KeepValue(actual);
+    ASSERT_EQ(RaisedFpFault(), expectedFault) << f.name << " " << std::hexfloat << x;
+    ASSERT_EQ(EvalError.Flag ? EvalError.Message : "", expectedMessage) << f.name << " " << std::hexfloat << x;
+    ASSERT_TRUE(SameBits(actual, expected) || (std::isnan(actual) && std::isnan(expected)))
+        << f.name << " " << std::hexfloat << x << ": " << actual << " for " << expected;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, GuardedFunction,
+                         ::testing::Values(TGuardedCase{"exp", RealExp, GuardedLibraryExp, ExpSample},
+                                           TGuardedCase{"ln", RealLn, GuardedLibraryLn, LnSample}));
+
 // The complex functions as they read, every sine, cosine and logarithm the
 // library's in extended.
 TComplex LibraryExp(TComplex z) {

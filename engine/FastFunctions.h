@@ -173,11 +173,20 @@ inline double CosOf(double x) {
 // N = 32 m + j is the integer nearest 32 x / ln 2 and r = x - N ln 2 / 32 is
 // at most about 0.0109 in magnitude. ln 2 / 32 is split so that N times its
 // leading 40 bits is exact and r keeps its low bits; the next 64 bits follow.
-// e^r - 1 = r + r^2 (1/2! + r/3! + ... + r^5/7!) leaves less than 2^-67.
+// e^r - 1 = r + r^2 (1/2! + r/3! + ... + r^5/7!) leaves less than 2^-66.
+//
+// All but the leading 1 + r runs in double. r is rHigh + rLow: rHigh =
+// x - N times the leading part is exact in double (N has 11 bits, and the two
+// lie within a factor of 2 of each other for every N from 1 on); rLow, N
+// times the next part, within 2^-89 of its value, at most 2^-36.4. Then
+// e^r = 1 + rHigh + (rHigh^2 (1/2! + ...) + rLow e^rHigh) to within 2^-72,
+// and the bracket, at most 2^-14 and taken in double, to within 2^-64.7.
+// With the table's error, 2^-65, and two roundings in extended, the value
+// lies within 2^-62.6 of e^x.
 inline constexpr double ExpOnlyBelow = 32;
 inline constexpr double ExpScale = 46.16624130844683;  // 32 / ln 2; picks N, any nearby value will do
 inline constexpr double Ln2By32High = 0xb17217f7d2p-45;
-inline constexpr TExtended Ln2By32Low = -0xc21950d871319ff0p-111L;
+inline constexpr double Ln2By32Low = -0x1.8432a1b0e2634p-48;
 
 // 2^(j/32), each the extended value nearest.
 inline constexpr TExtended TwoPowerThirtySeconds[32] = {
@@ -211,15 +220,18 @@ inline double ExpOf(double x) {
   if (!std::isless(std::fabs(x), ExpOnlyBelow)) return LibraryExp(x);
   const double count = (x * ExpScale + 0x1.8p52) - 0x1.8p52;
   const int n = static_cast<int>(count);
-  const TExtended r = (TExtended{x} - count * TExtended{Ln2By32High}) - count * Ln2By32Low;
-  // The scale 2^m 2^(j/32) is ready before r; the sums are taken in pairs so
-  // that they overlap.
+  const double rHigh = x - count * Ln2By32High;
+  const double rLow = -(count * Ln2By32Low);
+  const double r2 = rHigh * rHigh, r4 = r2 * r2;
+  const double series = ((0.5 + rHigh * 0x1.5555555555555p-3) +
+                         r2 * (0x1.5555555555555p-5 + rHigh * 0x1.1111111111111p-7)) +
+                        r4 * (0x1.6c16c16c16c17p-10 + rHigh * 0x1.a01a01a01a01ap-13);
+  const double square = r2 * series;
+  const double tail = square + (rLow + rLow * (rHigh + square));
+  // The scale 2^m 2^(j/32), and scale (1 + rHigh) in extended, are ready
+  // while the tail is summed.
   const TExtended scale = TwoPowerThirtySeconds[n & 31] * TwoPower(n >> 5);
-  const TExtended r2 = r * r, r4 = r2 * r2;
-  const TExtended tail = ((0.5 + r * 0x1.5555555555555p-3) +
-                          r2 * (0x1.5555555555555p-5 + r * 0x1.1111111111111p-7)) +
-                         r4 * (0x1.6c16c16c16c17p-10 + r * 0x1.a01a01a01a01ap-13);
-  const TExtended y = (scale + scale * r) + (scale * r2) * tail;
+  const TExtended y = (scale + scale * rHigh) + scale * tail;
   double result = 0;
   if (RoundsSafely(y, result)) return result;
   return LibraryExp(x);

@@ -54,19 +54,29 @@ double Quotient(double x, double y) {
 double ArcTangent(double x) { return static_cast<double>(std::atan(TExtended{x})); }
 
 // One operand, both functions of it: tan(pi/2) is "Too small denominator".
-double Tangent(double x) { return RealDiv(fast::SinOf(x), fast::CosOf(x)); }
+// The sine and the cosine come from one reduction of the argument where both
+// round safely from it, which is where SinOf and CosOf give these same
+// values by the same operations (the flags are those of the two); elsewhere
+// from the two functions themselves.
+double Tangent(double x) {
+  TExtended sine = 0, cosine = 0;
+  double s = 0, c = 0;
+  if (fast::SinCosExtended(x, sine, cosine) && fast::RoundsSafely(sine, s) &&
+      fast::RoundsSafely(cosine, c)) [[likely]] {
+    return Quotient(s, c);
+  }
+  return Quotient(fast::SinOf(x), fast::CosOf(x));
+}
 
 // "=", ">=" and "<=" take values closer than Tolerance as equal; ">" and "<"
 // compare exactly.
-bool Compare(std::uint8_t code, double x, double y) {
-  switch (code) {
-    case rcEqual: return Near(x, y);
-    case rcGreater: return TExtended{x} > y;
-    case rcGreaterEqual: return TExtended{x} > y || Near(x, y);
-    case rcLess: return TExtended{x} < y;
-    case rcLessEqual: return TExtended{x} < y || Near(x, y);
-  }
-  return false;
+template <std::uint8_t Code>
+bool Compare(double x, double y) {
+  if constexpr (Code == rcEqual) return Near(x, y);
+  if constexpr (Code == rcGreater) return TExtended{x} > y;
+  if constexpr (Code == rcGreaterEqual) return TExtended{x} > y || Near(x, y);
+  if constexpr (Code == rcLess) return TExtended{x} < y;
+  if constexpr (Code == rcLessEqual) return TExtended{x} < y || Near(x, y);
 }
 
 // As RealMin and RealMax: the second on equal arguments.
@@ -180,11 +190,11 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
-      &&opMove, &&opJump, &&opJumpIfFalse, &&opJumpUnless,
+      &&opMove, &&opJump, &&opJumpIfFalse, &&opUnlessEqual,
       &&opAndTest, &&opOrTest, &&opTruth, &&Other,
       &&opSimpson, Inner ? &&InPlaceSample : &&opSampleDone, &&opZero, &&Done,
-      &&opPowerCount, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
+      &&opPowerCount, &&opUnlessGreater, &&opUnlessGreaterEqual, &&opUnlessLess,
+      &&opUnlessLessEqual, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
@@ -197,7 +207,8 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
   };
-  static_assert(int{rcNumber} < int{FirstFlowOp} && int{opReturn} == 75 && int{opPowerCount} == 76);
+  static_assert(int{rcNumber} < int{FirstFlowOp} && int{opReturn} == 75 && int{opPowerCount} == 76 &&
+                int{opUnlessLessEqual} == 80);
   double* const f = program.Frame.data();
   if constexpr (!Inner) {
     f[0] = value1;
@@ -282,11 +293,11 @@ rcMul: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} * VELTRIX_Y)));
 rcDiv: VELTRIX_SET(check(Quotient(VELTRIX_X, VELTRIX_Y)));
 rcPower: VELTRIX_SET(check(RealPower(VELTRIX_X, VELTRIX_Y)));
 opPowerCount: VELTRIX_SET(check(RealIntegerPower(VELTRIX_X, int{in->Aux} - 16)));
-rcEqual:
-rcGreater:
-rcGreaterEqual:
-rcLess:
-rcLessEqual: VELTRIX_SET(check(Truth(Compare(in->Op, VELTRIX_X, VELTRIX_Y))));
+rcEqual: VELTRIX_SET(check(Truth(Compare<rcEqual>(VELTRIX_X, VELTRIX_Y))));
+rcGreater: VELTRIX_SET(check(Truth(Compare<rcGreater>(VELTRIX_X, VELTRIX_Y))));
+rcGreaterEqual: VELTRIX_SET(check(Truth(Compare<rcGreaterEqual>(VELTRIX_X, VELTRIX_Y))));
+rcLess: VELTRIX_SET(check(Truth(Compare<rcLess>(VELTRIX_X, VELTRIX_Y))));
+rcLessEqual: VELTRIX_SET(check(Truth(Compare<rcLessEqual>(VELTRIX_X, VELTRIX_Y))));
 // "&" and "|" with a leaf on the right, which is read only when needed.
 rcAnd: VELTRIX_SET(check(IsFalse(VELTRIX_X) ? 0 : Truth(IsTrue(VELTRIX_Y))));
 rcOr: VELTRIX_SET(check(IsTrue(VELTRIX_X) ? 1 : Truth(IsTrue(VELTRIX_Y))));
@@ -297,9 +308,18 @@ opJump:
 opJumpIfFalse:
   if (IsFalse(VELTRIX_X)) ip = code + in->Dest;
   VELTRIX_NEXT();
-opJumpUnless:
-  if (IsFalse(check(Truth(Compare(in->Aux, VELTRIX_X, VELTRIX_Y))))) ip = code + in->Dest;
-  VELTRIX_NEXT();
+// The comparison's value is formed and checked as the node's would be.
+#define VELTRIX_UNLESS(test)                                                           \
+  do {                                                                                 \
+    if (IsFalse(check(Truth(Compare<test>(VELTRIX_X, VELTRIX_Y))))) ip = code + in->Dest;   \
+    VELTRIX_NEXT();                                                                    \
+  } while (false)
+opUnlessEqual: VELTRIX_UNLESS(rcEqual);
+opUnlessGreater: VELTRIX_UNLESS(rcGreater);
+opUnlessGreaterEqual: VELTRIX_UNLESS(rcGreaterEqual);
+opUnlessLess: VELTRIX_UNLESS(rcLess);
+opUnlessLessEqual: VELTRIX_UNLESS(rcLessEqual);
+#undef VELTRIX_UNLESS
 opAndTest:
   if (IsFalse(VELTRIX_X)) {
     f[in->Dest] = check(0);

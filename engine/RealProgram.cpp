@@ -222,7 +222,8 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
   // The in-place integral's state; the point's slot is a local when the
   // integrand names no variable.
   double a = 0, b = 0, n = 0, h = 0, saved = 0, atA = 0, sum = 0, result = 0, unused = 0;
-  double held = 0;  // the plain run's last interior sample, not yet in the sum
+  double ahead = 0;  // the plain run's next point
+  double held = 0;   // the plain run's last interior sample, not yet in the sum
   double* point = &unused;
   std::int64_t k = 0, last = 0;
   TPhase phase = phLower;
@@ -390,7 +391,16 @@ InPlaceSample:
       addHeld();
       goto finish;
     }
-    *point = check(Stored(static_cast<TExtended>(k) * h + a));
+    if constexpr (Checked) {
+      *point = check(Stored(static_cast<TExtended>(k) * h + a));
+    } else {
+      // The next point is formed while this sample runs, so that a sample
+      // need not wait for its point; the flags end the same, as nothing
+      // reads them in between, and a point formed for a sample that never
+      // runs (the integral stopped) lies inside the limits.
+      *point = k == 1 ? Stored(static_cast<TExtended>(k) * h + a) : ahead;
+      if (k < last) ahead = Stored(static_cast<TExtended>(k + 1) * h + a);
+    }
     ip = begin;
     VELTRIX_NEXT();
   finish:

@@ -7,13 +7,12 @@
 // its slot. Intermediate values take the slots of a stack whose depth is
 // known when the program is built.
 #include <algorithm>
-#include <bit>
+#include <cassert>
 #include <cmath>
-#include <cstddef>
-#include <new>
 #include <type_traits>
 #include <vector>
 
+#include "BlockStack.h"
 #include "EvaluatorCore.h"
 #include "ExprTree.h"
 #include "ProgramCode.h"
@@ -58,51 +57,6 @@ struct TComplexTraits {
   static bool RightFirst(std::uint8_t code) {
     return (code >= ccMin && code <= ccLogX) || (code >= ccAdd && code <= ccPower);
   }
-};
-
-// The compiler's stack of nodes still to finish. A chain of a million terms
-// keeps a million of them at once, so it grows by blocks that never move,
-// each twice the one before: nothing is copied as it grows, and each memory
-// page is first touched when a task is pushed onto it.
-template <typename T>
-class TTaskStack {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-
- public:
-  TTaskStack() = default;
-  TTaskStack(const TTaskStack&) = delete;
-  TTaskStack& operator=(const TTaskStack&) = delete;
-  ~TTaskStack() {
-    for (std::size_t k = 0; k < Blocks_.size(); ++k) {
-      ::operator delete(Blocks_[k], BlockCapacity(k) * sizeof(T));
-    }
-  }
-
-  bool empty() const { return Size_ == 0; }
-  std::size_t size() const { return Size_; }
-  T& operator[](std::size_t index) {
-    const std::size_t shifted = index + FirstCapacity;
-    const std::size_t block = static_cast<std::size_t>(std::bit_width(shifted)) - FirstBits - 1;
-    return Blocks_[block][shifted - BlockCapacity(block)];
-  }
-  T& back() { return (*this)[Size_ - 1]; }
-  void pop_back() { --Size_; }
-  void push_back(const T& item) {
-    // The blocks hold FirstCapacity * (2^k - 1) items in all.
-    if (Size_ == FirstCapacity * ((std::size_t{1} << Blocks_.size()) - 1)) {
-      Blocks_.push_back(static_cast<T*>(::operator new(BlockCapacity(Blocks_.size()) * sizeof(T))));
-    }
-    T* place = &(*this)[Size_];
-    new (place) T(item);
-    ++Size_;
-  }
-
- private:
-  static constexpr std::size_t FirstBits = 6, FirstCapacity = std::size_t{1} << FirstBits;
-  static constexpr std::size_t BlockCapacity(std::size_t block) { return FirstCapacity << block; }
-
-  std::vector<T*> Blocks_;
-  std::size_t Size_ = 0;
 };
 
 // Intermediate slots are numbered by stack depth while the program is built
@@ -166,6 +120,84 @@ class TCompiler {
     std::uint32_t Held = 0;  // intermediate slots its computed operands hold
     std::uint32_t Jump = 0;  // an instruction whose target is still to be set
     std::uint32_t Result = NoSlot;
+  };
+
+  // The tasks still to finish. Only the top one is worked on: every other
+  // waits for the child above it and is kept packed, its node, level and
+  // step with only the fields that differ from a fresh task's. A chain of a
+  // million terms keeps a million tasks at 16 to 20 bytes each.
+  class TTaskStack {
+   public:
+    bool empty() const { return Size_ == 0; }
+    std::size_t size() const { return Size_; }
+    // The compiler reaches only the top task: after it starts a child it
+    // returns before it looks at its own task again.
+    TTask& operator[]([[maybe_unused]] std::size_t index) {
+      assert(index + 1 == Size_);
+      return Top_;
+    }
+    TTask& back() { return Top_; }
+    void push_back(const TTask& task) {
+      if (Size_ > 0) Pack();
+      Top_ = task;
+      ++Size_;
+    }
+    void pop_back() {
+      if (--Size_ > 0) Unpack();
+    }
+
+   private:
+    struct TPacked {
+      const TExprNode* Node;
+      std::uint32_t Level;
+      std::uint8_t Step, Pending;
+      std::uint8_t Stored;  // one bit for each field kept in Fields_
+    };
+
+    // The fields that may be kept, in the order they are stored.
+    static constexpr int FieldCount = 7;
+    static std::uint32_t& Field(TTask& task, int k) {
+      switch (k) {
+        case 4: return task.Held;
+        case 5: return task.Jump;
+        case 6: return task.Result;
+        default: return task.Slot[k];
+      }
+    }
+    static std::uint32_t Fresh(int k) {
+      TTask fresh;
+      return Field(fresh, k);
+    }
+
+    void Pack() {
+      TPacked packed{Top_.Node, Top_.Level, Top_.Step, Top_.Pending, 0};
+      for (int k = 0; k < FieldCount; ++k) {
+        const std::uint32_t value = Field(Top_, k);
+        if (value == Fresh(k)) continue;
+        packed.Stored |= static_cast<std::uint8_t>(1u << k);
+        Fields_.push_back(value);
+      }
+      Packed_.push_back(packed);
+    }
+    void Unpack() {
+      const TPacked packed = Packed_.back();
+      Packed_.pop_back();
+      Top_ = TTask{};
+      Top_.Node = packed.Node;
+      Top_.Level = packed.Level;
+      Top_.Step = packed.Step;
+      Top_.Pending = packed.Pending;
+      for (int k = FieldCount - 1; k >= 0; --k) {
+        if ((packed.Stored & (1u << k)) == 0) continue;
+        Field(Top_, k) = Fields_.back();
+        Fields_.pop_back();
+      }
+    }
+
+    TTask Top_;
+    TBlockStack<TPacked> Packed_;
+    TBlockStack<std::uint32_t> Fields_;
+    std::size_t Size_ = 0;
   };
 
   static bool IsLeaf(std::uint8_t code) {
@@ -478,7 +510,7 @@ class TCompiler {
   }
 
   TCode<TValue> Code_;
-  TTaskStack<TTask> Tasks_;
+  TTaskStack Tasks_;
   std::uint32_t Depth_ = 0;
   std::uint32_t Constants_[3] = {NoSlot, NoSlot, NoSlot};
 };

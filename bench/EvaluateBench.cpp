@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "CollectingReporter.h"
 #include "ComplexArith.h"
 #include "EvalError.h"
@@ -324,11 +326,24 @@ void SimpsonSideBySide(benchmark::State& state, TNumberMode mode, TSideBySide& t
 // parse, compile, one evaluation. Its time per term stays flat.
 constexpr int FlatSumSizes[] = {1000, 10000, 100000, 1000000};
 
+// Fresh memory pages the process took per 1000 terms, by benchmark name: the
+// part of a flat sum's time that is the system's, not the engine's. Once the
+// freed memory is more than the C library keeps, each parse takes all its
+// pages anew (about 120 bytes a term), and a page costs microseconds.
+std::map<std::string, double> FlatSumFaults;
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 void FlatSum(benchmark::State& state, TNumberMode mode) {
   const int terms = static_cast<int>(state.range(0));
   std::string text = "x";
   text.reserve(2 * static_cast<std::size_t>(terms));
   for (int k = 1; k < terms; ++k) text += "+x";
+  const long faultsBefore = MinorFaults();
   for (auto _ : state) {
     TExprTree tree = ParseExpression(mode, text, "x");
     if (mode == TNumberMode::nmReal) {
@@ -339,6 +354,11 @@ void FlatSum(benchmark::State& state, TNumberMode mode) {
       benchmark::DoNotOptimize(EvaluateComplex(program, {1, 1}, {}, {}));
     }
   }
+  const double faults = 1000.0 * static_cast<double>(MinorFaults() - faultsBefore) /
+                        (static_cast<double>(state.iterations()) * terms);
+  const char* modeName = mode == TNumberMode::nmReal ? "real" : "complex";
+  FlatSumFaults[std::string("flatsum/") + modeName + "/" + std::to_string(terms)] = faults;
+  state.counters["faults_per_1000"] = faults;
   state.counters["per_term"] = benchmark::Counter(
       terms, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -424,13 +444,22 @@ void PrintComparison(const std::map<std::string, double>& ns) {
       std::printf("%s simpson per point / one evaluation of the integrand: %.2f\n", mode,
                   times->Ratio());
   }
-  std::printf("\nflat sums x+x+...+x, parse + compile + evaluate, ns per term\n%-8s", "terms");
+  std::printf("\nflat sums x+x+...+x, parse + compile + evaluate, ns per term"
+              " (and fresh memory pages per 1000 terms)\n%-8s", "terms");
   for (const int terms : FlatSumSizes) std::printf(" %9d", terms);
   for (const char* mode : {"real", "complex"}) {
-    std::printf("\n%-8s", mode);
-    for (const int terms : FlatSumSizes) {
-      const auto t = ns.find(std::string("flatsum/") + mode + "/" + std::to_string(terms));
-      std::printf(" %9.1f", t == ns.end() ? 0.0 : t->second / terms);
+    for (const bool faults : {false, true}) {
+      std::printf("\n%-8s", faults ? "  pages" : mode);
+      for (const int terms : FlatSumSizes) {
+        const std::string name = std::string("flatsum/") + mode + "/" + std::to_string(terms);
+        if (faults) {
+          const auto f = FlatSumFaults.find(name);
+          std::printf(" %9.1f", f == FlatSumFaults.end() ? 0.0 : f->second);
+        } else {
+          const auto t = ns.find(name);
+          std::printf(" %9.1f", t == ns.end() ? 0.0 : t->second / terms);
+        }
+      }
     }
   }
   std::printf("\n");

@@ -1,7 +1,7 @@
 // Parsing speed against the length of the text: the parse is one pass over
 // the text, so the time per character stays flat from a thousand characters
-// to ten million, for texts that parse and for texts refused by the nesting
-// bound alike.
+// to ten million, for texts that parse (shallow trees and flat chains) and
+// for texts refused by the nesting bound alike.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,6 +17,15 @@ namespace {
 std::string BalancedSum(std::size_t length) {
   std::string text = "x*1.5";
   while (text.size() < length) text = "(" + text + ")+(" + text + ")";
+  return text;
+}
+
+// A chain of about `length` characters, x+x+...+x: a tree as high as it is
+// long, made by the parser's loop with no recursion.
+std::string FlatSum(std::size_t length) {
+  std::string text = "x";
+  text.reserve(length + 1);
+  while (text.size() < length) text += "+x";
   return text;
 }
 
@@ -38,6 +47,7 @@ void BM_Parse(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Parse<BalancedSum>)->Name("Parse/BalancedSum")->RangeMultiplier(10)->Range(1000, 10000000)->Complexity(benchmark::oN);
+BENCHMARK(BM_Parse<FlatSum>)->Name("Parse/FlatSum")->RangeMultiplier(10)->Range(1000, 10000000)->Complexity(benchmark::oN);
 BENCHMARK(BM_Parse<DeepNesting>)->Name("Parse/DeepNesting")->RangeMultiplier(10)->Range(1000, 10000000)->Complexity(benchmark::oN);
 BENCHMARK(BM_Parse<LongLiteral>)->Name("Parse/LongLiteral")->RangeMultiplier(10)->Range(1000, 10000000)->Complexity(benchmark::oN);
 

@@ -241,8 +241,16 @@ inline double ExpOf(double x) {
 // ln x = e ln 2 - ln c + ln(1 + r), where c, a multiple of 1/1024 nearest
 // 1 / (0.75 + j/128) for the j nearest m, makes r = m c - 1 exact (m c fits
 // 64 bits) and at most about 0.0055 in magnitude. Near 1, where the result
-// vanishes, c is 1 and the sum is r + ... alone. ln(1 + r) = r + r^2 (-1/2 +
-// r/3 - ... + r^7/9) leaves less than 2^-67 of the value.
+// vanishes, c is 1 and the sum is r + ... alone. ln(1 + r) = r - r^2/2 +
+// r^3 (1/3 - r/4 + ... + r^6/9) leaves less than 2^-67 of the value.
+//
+// r is rHigh + rLow, both exact in double: m splits into its leading 42 bits
+// and the rest, each of whose products with c (11 bits at most) fits a
+// double, and the leading one lies so close to 1 that taking 1 away is
+// exact. r itself is exact in extended, where r - r^2/2 is taken; the rest,
+// at most 2^-24, is summed in double from rHigh + rLow rounded, within
+// 2^-50 of itself: 2^-66.8 of the value, whose magnitude is at least that
+// of r (c = 1) or 2^-7.5.
 inline constexpr TExtended Ln2 = 0xb17217f7d1cf79acp-64L;
 
 inline constexpr double LnFactor[97] = {
@@ -317,12 +325,16 @@ inline double LnOf(double x) {
   const double m = std::bit_cast<double>(fraction | (upper ? std::uint64_t{1022} : 1023) << 52);
   const double e = static_cast<double>(static_cast<int>(biased) - 1023 + (upper ? 1 : 0));
   const int j = static_cast<int>((m - 0.75) * 128 + 0.5);
-  const TExtended r = m * TExtended{LnFactor[j]} - 1;
-  const TExtended r2 = r * r, r4 = r2 * r2;
-  const TExtended tail = ((-0.5 + r * 0x1.5555555555555p-2) + r2 * (-0.25 + r * 0x1.999999999999ap-3)) +
-                         r4 * ((-0x1.5555555555555p-3 + r * 0x1.2492492492492p-3) +
-                               r2 * (-0.125 + r * 0x1.c71c71c71c71cp-4));
-  const TExtended y = (e * Ln2 + LnOfFactor[j]) + (r + r2 * tail);
+  const double factor = LnFactor[j];
+  const double mHigh = std::bit_cast<double>((fraction & ~std::uint64_t{0x7ff}) | (upper ? std::uint64_t{1022} : 1023) << 52);
+  const double rHigh = mHigh * factor - 1;
+  const double rLow = (m - mHigh) * factor;
+  const double rd = rHigh + rLow, rd2 = rd * rd, rd4 = rd2 * rd2;
+  const double series = ((0x1.5555555555555p-2 + rd * -0.25) + rd2 * (0x1.999999999999ap-3 + rd * -0x1.5555555555555p-3)) +
+                        rd4 * ((0x1.2492492492492p-3 + rd * -0.125) + rd2 * 0x1.c71c71c71c71cp-4);
+  const double tail = (rd2 * rd) * series;
+  const TExtended r = TExtended{rHigh} + rLow;
+  const TExtended y = (e * Ln2 + LnOfFactor[j]) + (r + ((r * r) * -0.5L + tail));
   double result = 0;
   if (RoundsSafely(y, result)) return result;
   return LibraryLn(x);

@@ -154,44 +154,47 @@ class TCompiler {
       std::uint8_t Stored;  // one bit for each field kept in Fields_
     };
 
-    // The fields that may be kept, in the order they are stored.
-    static constexpr int FieldCount = 7;
-    static std::uint32_t& Field(TTask& task, int k) {
-      switch (k) {
-        case 4: return task.Held;
-        case 5: return task.Jump;
-        case 6: return task.Result;
-        default: return task.Slot[k];
-      }
-    }
-    static std::uint32_t Fresh(int k) {
-      TTask fresh;
-      return Field(fresh, k);
-    }
+    static constexpr TTask Fresh{};
 
+    // Slot[0] to Slot[3], Held, Jump and Result, in this order, each kept
+    // only when it differs from a fresh task's.
     void Pack() {
       TPacked packed{Top_.Node, Top_.Level, Top_.Step, Top_.Pending, 0};
-      for (int k = 0; k < FieldCount; ++k) {
-        const std::uint32_t value = Field(Top_, k);
-        if (value == Fresh(k)) continue;
-        packed.Stored |= static_cast<std::uint8_t>(1u << k);
-        Fields_.push_back(value);
-      }
+      std::uint8_t bit = 1;
+      const auto keep = [&](std::uint32_t value, std::uint32_t fresh) {
+        if (value != fresh) {
+          packed.Stored |= bit;
+          Fields_.push_back(value);
+        }
+        bit = static_cast<std::uint8_t>(bit << 1);
+      };
+      for (int k = 0; k < 4; ++k) keep(Top_.Slot[k], Fresh.Slot[k]);
+      keep(Top_.Held, Fresh.Held);
+      keep(Top_.Jump, Fresh.Jump);
+      keep(Top_.Result, Fresh.Result);
       Packed_.push_back(packed);
     }
     void Unpack() {
       const TPacked packed = Packed_.back();
       Packed_.pop_back();
-      Top_ = TTask{};
+      Top_ = Fresh;
       Top_.Node = packed.Node;
       Top_.Level = packed.Level;
       Top_.Step = packed.Step;
       Top_.Pending = packed.Pending;
-      for (int k = FieldCount - 1; k >= 0; --k) {
-        if ((packed.Stored & (1u << k)) == 0) continue;
-        Field(Top_, k) = Fields_.back();
-        Fields_.pop_back();
-      }
+      if (packed.Stored == 0) return;
+      std::uint8_t bit = 1 << 7;
+      const auto take = [&](std::uint32_t& field) {
+        bit = static_cast<std::uint8_t>(bit >> 1);
+        if ((packed.Stored & bit) != 0) {
+          field = Fields_.back();
+          Fields_.pop_back();
+        }
+      };
+      take(Top_.Result);
+      take(Top_.Jump);
+      take(Top_.Held);
+      for (int k = 3; k >= 0; --k) take(Top_.Slot[k]);
     }
 
     TTask Top_;

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cfenv>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -185,6 +186,36 @@ TEST(Differential, RealProgramsMatchTheReferenceWalk) {
     }
   }
   EXPECT_GT(compared, kExpressionsPerMode * 6);  // nearly every text parses
+}
+
+// Functions the program computes its own way, over many arguments each: tan
+// from one reduction for its sine and cosine. The arguments reach the
+// multiples of pi/2, where the rounding is least certain, the tiny ones and
+// those beyond the reduction.
+TEST(Differential, RealFunctionsOfOneArgumentMatchOverManyArguments) {
+  std::mt19937 random(99);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::vector<double> arguments;
+  for (int k = -64; k <= 64; ++k) {
+    const double multiple = k * 1.5707963267948966;
+    for (double step = -8; step <= 8; ++step) arguments.push_back(std::nextafter(multiple, 0) + step * 1e-16 * (1 + std::fabs(multiple)));
+  }
+  for (int k = 0; k < 20000; ++k) arguments.push_back(unit(random) * std::pow(10.0, unit(random) * 12));
+  for (double x : {0.0, -0.0, 1e-300, 1e-320, 1e22, -1e300, 3e9}) arguments.push_back(x);
+  for (const char* text : {"tan(x)", "tan(x/10)", "if(x>0.5, x, -x)", "if(x<=y, x, y)", "if(x>=1, 1, 0)",
+                           "if(x<y, 1, 2)", "if(x=y, 1, 2)"}) {
+    const TExprTree tree = ParseExpression(TNumberMode::nmReal, text, "xyz");
+    ASSERT_FALSE(ParseErrors.HasErrors) << text;
+    TRealProgram program = CompileReal(tree.Root);
+    for (std::size_t k = 0; k < arguments.size(); ++k) {
+      const double x = arguments[k], y = arguments[(k * 7 + 3) % arguments.size()];
+      const auto theirs = Observe<double>([&] { return reference::EvaluateReal(tree.Root, x, y, 0); },
+                                          [&] { return reference::FirstFaultReal(tree.Root, x, y, 0); });
+      const auto ours = Observe<double>([&] { return EvaluateReal(program, x, y, 0); },
+                                        [&] { return FirstFaultReal(program, x, y, 0); });
+      ASSERT_TRUE(Same(ours, theirs)) << text << " at x = " << x << ", y = " << y;
+    }
+  }
 }
 
 TEST(Differential, ComplexProgramsMatchTheReferenceWalk) {

@@ -1,5 +1,6 @@
-// Sine, cosine, the exponential and the logarithm of a double, computed in
-// the extended format and each equal to the library's extended result rounded
+// Sine, cosine, the exponential, the logarithm and the square root of a
+// double, computed in the extended format (or in double where that is
+// certain to agree) and each equal to the library's extended result rounded
 // to double. For sine and cosine the argument is reduced by multiples of pi/2
 // to about [-pi/4, pi/4], where a short polynomial gives the value within
 // about an extended unit; the exponential takes a power of two from a table
@@ -14,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "Numeric.h"
 
@@ -338,6 +340,43 @@ inline double LnOf(double x) {
   double result = 0;
   if (RoundsSafely(y, result)) return result;
   return LibraryLn(x);
+}
+
+[[gnu::noinline]] inline double LibrarySqrt(double x) {
+  return static_cast<double>(std::sqrt(TExtended{x}));
+}
+
+// The square root of x as the extended square root rounded to double. The
+// double square root s is the exact root rounded once; the extended root
+// rounded again differs from it only when the extended root is a midpoint
+// between two doubles, which its 64 bits can hold (about one argument in
+// 2000). With x scaled to an integer X whose root lies between 2^63 and
+// 2^64, s's significand S scaled to match (within 2^10 of the root), the
+// midpoints beside s are M = S +- 2^10, and the extended root is one of them
+// when the exact root lies within half a unit of it: M^2 - M < X <= M^2 + M,
+// X being an integer and never M^2 +- M + 1/4. That is tested exactly in 128
+// bits, and such an x is left to the extended root, as are zero,
+// subnormal, negative, infinite and NaN arguments, and a root whose
+// significand is a power of two (the neighbour below it is nearer).
+inline double SqrtOf(double x) {
+  constexpr std::uint64_t fractionBits = (std::uint64_t{1} << 52) - 1;
+  const std::uint64_t xBits = std::bit_cast<std::uint64_t>(x);
+  // Its sign with it: a -0 is beyond the range, as are a NaN and an infinity.
+  const std::uint64_t xExponent = xBits >> 52;
+  if (xExponent - 1 >= 0x7fe) return LibrarySqrt(x);
+  const double s = __builtin_sqrt(x);
+  const std::uint64_t sBits = std::bit_cast<std::uint64_t>(s);
+  const std::uint64_t sFraction = sBits & fractionBits;
+  if (sFraction == 0) return LibrarySqrt(x);
+  const int shift = static_cast<int>(xExponent) - 2 * static_cast<int>(sBits >> 52) + 1097;  // 73 to 75
+  const unsigned __int128 scaled = static_cast<unsigned __int128>((xBits & fractionBits) | (fractionBits + 1))
+                                   << shift;
+  const std::uint64_t root = (sFraction | (fractionBits + 1)) << 11;
+  for (const std::uint64_t midpoint : {root - 0x400, root + 0x400}) {
+    const unsigned __int128 square = static_cast<unsigned __int128>(midpoint) * midpoint;
+    if (scaled > square - midpoint && scaled <= square + midpoint) return LibrarySqrt(x);
+  }
+  return s;
 }
 
 }  // namespace veltrix::fast

@@ -88,7 +88,7 @@ inline double RealLn(double x) {
 // ecNegativeArgument.
 inline double RealSqrt(double x) {
   if (x < 0) return RealFault(ecNegativeArgument);
-  return static_cast<double>(std::sqrt(TExtended{x}));
+  return fast::SqrtOf(x);
 }
 
 }  // namespace veltrix

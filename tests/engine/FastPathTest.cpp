@@ -8,6 +8,7 @@
 // functions.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -275,6 +276,31 @@ std::vector<double> LnSample() {
   return sample;
 }
 
+// Random doubles over the whole range, whose extended roots are midpoints
+// between doubles about once in 2000; integers and their squares; the
+// doubles beside powers of two and of four; the special values.
+std::vector<double> SqrtSample() {
+  std::vector<double> sample = {0.0, -0.0, 5e-324, 0x1p-1022, 0x1.fffffffffffffp1023, -1, -5e-324,
+                                HUGE_VAL, -HUGE_VAL, NAN, 2, 3, 0.5};
+  std::mt19937_64 random(1224);
+  for (int k = 0; k < 200000; ++k) {
+    sample.push_back(std::bit_cast<double>((random() >> 1) % 0x7ff0000000000000));
+    sample.push_back(std::ldexp(1 + (random() >> 12) * 0x1p-52, static_cast<int>(random() % 200) - 100));
+  }
+  for (std::uint64_t n = 1; n < 5000; ++n) {
+    sample.push_back(static_cast<double>(n));
+    sample.push_back(static_cast<double>(n * n));
+    sample.push_back(static_cast<double>(n * n) * 0x1p-40);
+  }
+  for (int e = -1074; e < 1024; e += 7) {
+    const double power = std::ldexp(1.0, e);
+    sample.push_back(std::nextafter(power, 0.0));
+    sample.push_back(power);
+    sample.push_back(std::nextafter(power, HUGE_VAL));
+  }
+  return sample;
+}
+
 struct TLibraryCase {
   const char* name;
   double (*fast)(double);
@@ -310,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TLibraryCase{"sin", fast::SinOf, [](TExtended v) { return std::sin(v); }, TrigSample},
                       TLibraryCase{"cos", fast::CosOf, [](TExtended v) { return std::cos(v); }, TrigSample},
                       TLibraryCase{"exp", fast::ExpOf, [](TExtended v) { return std::exp(v); }, ExpSample},
-                      TLibraryCase{"ln", fast::LnOf, [](TExtended v) { return std::log(v); }, LnSample}));
+                      TLibraryCase{"ln", fast::LnOf, [](TExtended v) { return std::log(v); }, LnSample},
+                      TLibraryCase{"sqrt", fast::SqrtOf, [](TExtended v) { return std::sqrt(v); }, SqrtSample}));
 
 // The guarded exponential and logarithm as they read, their guards compared
 // in extended and their values the library's.

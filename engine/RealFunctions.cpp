@@ -88,7 +88,7 @@ bool DoubleToHeld(double v, std::uint64_t& held) {
 // (the bits of) a held value other than zero, b a normal double whose
 // magnitude is below 2^127, so that the extended product neither overflows
 // nor underflows.
-bool HeldBitsTimes(std::uint64_t acc, std::uint64_t b, std::uint64_t& product) {
+[[gnu::always_inline]] inline bool HeldBitsTimes(std::uint64_t acc, std::uint64_t b, std::uint64_t& product) {
   constexpr int dropped = 64 - AccumulatorBits;
   // Each significand at the top of a word: the product lies in [2^126, 2^128).
   const unsigned __int128 exact = static_cast<unsigned __int128>(acc << 11 | HeldSignBit) * (b << 11 | HeldSignBit);
@@ -129,16 +129,26 @@ int SignificantBits(double b) {
   return std::bit_width(significand) - std::countr_zero(significand);
 }
 
-// b to the integer power n (n from -9 to 9, not 0), every partial product
-// rounded into the accumulator: even b^1 carries only 40 bits.
-//
-// When b has so few bits that every partial product before the last fits 40
-// bits, only the last is rounded at all, as the accumulator would round it;
-// the partial magnitudes only grow (or only shrink), so the last one alone
-// decides whether the range is left.
-double IntegerPower(double b, int n) {
-  const int count = n < 0 ? -n : n;
-  const int bits = SignificantBits(b);
+// b to the integer power n (n from -9 to 9, not 0; count its magnitude),
+// every partial product rounded into the accumulator, one after the other:
+// even b^1 carries only 40 bits.
+double PowerByHeldSteps(double b, int n, int count) {
+  std::uint64_t held = 0;
+  if (!DoubleToHeld(b, held)) return AccumulatorOverflow();
+  // Once zero, the accumulator stays +0.
+  const std::uint64_t bBits = std::bit_cast<std::uint64_t>(b);
+  for (int k = 1; k < count && held != 0; ++k)
+    if (!HeldBitsTimes(held, bBits, held)) return AccumulatorOverflow();
+  const double value = std::bit_cast<double>(held);
+  // An accumulator that fell to zero makes 1/acc a division by zero, left to the flags.
+  return n > 0 ? value : static_cast<double>(1.0L / value);
+}
+
+// The same power for a b with so few bits (bits of them) that every partial
+// product before the last fits 40 bits: only the last is rounded at all, as
+// the accumulator would round it; the partial magnitudes only grow (or only
+// shrink), so the last one alone decides whether the range is left.
+[[gnu::noinline]] double FewBitsPower(double b, int n, int count, int bits) {
   if (bits * count <= AccumulatorBits && std::fabs(b) >= 0x1p-100 && std::fabs(b) <= 0x1p100) {
     // Every product is exact, within the double range too: no rounding and
     // no conversion at all, only the accumulator's range to test.
@@ -153,35 +163,31 @@ double IntegerPower(double b, int n) {
     const double held = magnitude < AccumulatorFloor ? 0 : power;
     return n > 0 ? held : static_cast<double>(1.0L / held);
   }
-  TExtended acc = 0;
-  if (bits * (count - 1) <= AccumulatorBits) {
-    // By squaring: b^9 = b (b^2)^2^2. Every product is of powers below b^count.
-    TExtended square = b;
-    TExtended power = (count & 1) != 0 ? square : 1;
-    for (int m = count >> 1; m != 0; m >>= 1) {
-      square *= square;
-      if ((m & 1) != 0) power *= square;
-    }
-    if (bits * count <= AccumulatorBits) {
-      // b^count itself fits: only the range is left to test.
-      const TExtended magnitude = std::fabs(power);
-      if (!(magnitude < TExtended{AccumulatorLimit})) return AccumulatorOverflow();
-      acc = magnitude < TExtended{AccumulatorFloor} ? 0 : power;
-    } else if (!ToAccumulator(power, acc)) {
-      return AccumulatorOverflow();
-    }
-  } else {
-    std::uint64_t held = 0;
-    if (!DoubleToHeld(b, held)) return AccumulatorOverflow();
-    // Once zero, the accumulator stays +0.
-    const std::uint64_t bBits = std::bit_cast<std::uint64_t>(b);
-    for (int k = 1; k < count && held != 0; ++k)
-      if (!HeldBitsTimes(held, bBits, held)) return AccumulatorOverflow();
-    const double value = std::bit_cast<double>(held);
-    return n > 0 ? value : static_cast<double>(1.0L / value);
+  // By squaring: b^9 = b (b^2)^2^2. Every product is of powers below b^count.
+  TExtended square = b;
+  TExtended power = (count & 1) != 0 ? square : 1;
+  for (int m = count >> 1; m != 0; m >>= 1) {
+    square *= square;
+    if ((m & 1) != 0) power *= square;
   }
-  // An accumulator that fell to zero makes 1/acc a division by zero, left to the flags.
+  TExtended acc = 0;
+  if (bits * count <= AccumulatorBits) {
+    // b^count itself fits: only the range is left to test.
+    const TExtended magnitude = std::fabs(power);
+    if (!(magnitude < TExtended{AccumulatorLimit})) return AccumulatorOverflow();
+    acc = magnitude < TExtended{AccumulatorFloor} ? 0 : power;
+  } else if (!ToAccumulator(power, acc)) {
+    return AccumulatorOverflow();
+  }
   return static_cast<double>(n > 0 ? acc : 1.0L / acc);
+}
+
+// The general case, a b of many bits, first.
+double IntegerPower(double b, int n) {
+  const int count = n < 0 ? -n : n;
+  const int bits = SignificantBits(b);
+  if (bits * (count - 1) > AccumulatorBits) return PowerByHeldSteps(b, n, count);
+  return FewBitsPower(b, n, count, bits);
 }
 
 // x / sqrt(1 - x^2), whose arctangent is the inverse sine for |x| < 1.

@@ -21,9 +21,7 @@ class TBlockStack {
   TBlockStack(const TBlockStack&) = delete;
   TBlockStack& operator=(const TBlockStack&) = delete;
   ~TBlockStack() {
-    for (std::size_t k = 0; k < Blocks_.size(); ++k) {
-      ::operator delete(Blocks_[k], BlockCapacity(k) * sizeof(T));
-    }
+    for (T* block : Blocks_) ::operator delete(block);
   }
 
   bool empty() const { return Size_ == 0; }

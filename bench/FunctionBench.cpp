@@ -1,5 +1,5 @@
-// The real functions one by one, beside the library's double functions that
-// a double evaluator would call: "throughput" runs the function over 64
+// The real functions one by one (and the quotient by 1.3), beside the
+// library's double functions that a double evaluator would call: "throughput" runs the function over 64
 // arguments in 0.05..1.95 that do not depend on one another, "latency" feeds
 // each result into the next argument (x + result * 0 is x again), as an
 // expression's chain of operations does. Not a test.
@@ -49,6 +49,7 @@ double Square(double x) { return RealIntegerPower(x, 2); }
 double Cube(double x) { return RealIntegerPower(x, 3); }
 double SquareRoot(double x) { return RealSqrt(x); }
 double Tangent(double x) { return RealDiv(fast::SinOf(x), fast::CosOf(x)); }
+double Quotient(double x) { return RealDiv(x, 1.3); }
 double LibrarySin(double x) { return std::sin(x); }
 double LibraryCos(double x) { return std::cos(x); }
 double LibraryExp(double x) { return std::exp(x); }
@@ -57,6 +58,7 @@ double LibrarySqrt(double x) { return std::sqrt(x); }
 double LibraryTan(double x) { return std::tan(x); }
 double LibrarySquare(double x) { return x * x; }
 double LibraryCube(double x) { return x * x * x; }
+double LibraryQuotient(double x) { return x / 1.3; }
 
 #define VELTRIX_FUNCTION(name, f)                      \
   BENCHMARK_TEMPLATE(Throughput, f)->Name("throughput/" name); \
@@ -72,6 +74,7 @@ VELTRIX_FUNCTION("guarded_ln", RealLn);
 VELTRIX_FUNCTION("sqrt", SquareRoot);
 VELTRIX_FUNCTION("square", Square);
 VELTRIX_FUNCTION("cube", Cube);
+VELTRIX_FUNCTION("quotient", Quotient);
 VELTRIX_FUNCTION("library_sin", LibrarySin);
 VELTRIX_FUNCTION("library_cos", LibraryCos);
 VELTRIX_FUNCTION("library_tan", LibraryTan);
@@ -80,6 +83,7 @@ VELTRIX_FUNCTION("library_log", LibraryLog);
 VELTRIX_FUNCTION("library_sqrt", LibrarySqrt);
 VELTRIX_FUNCTION("library_square", LibrarySquare);
 VELTRIX_FUNCTION("library_cube", LibraryCube);
+VELTRIX_FUNCTION("library_quotient", LibraryQuotient);
 
 }  // namespace
 }  // namespace veltrix

@@ -1,7 +1,7 @@
 // Sine, cosine, the exponential, the logarithm and the square root of a
-// double, computed in the extended format (or in double where that is
-// certain to agree) and each equal to the library's extended result rounded
-// to double. For sine and cosine the argument is reduced by multiples of pi/2
+// double, and the quotient of two, computed in the extended format (or in
+// double where that is certain to agree) and each equal to the library's
+// extended result rounded to double. For sine and cosine the argument is reduced by multiples of pi/2
 // to about [-pi/4, pi/4], where a short polynomial gives the value within
 // about an extended unit; the exponential takes a power of two from a table
 // of 32 and a short polynomial for the rest; the logarithm one of 97 factors
@@ -15,7 +15,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 
 #include "Numeric.h"
 
@@ -372,11 +371,51 @@ inline double SqrtOf(double x) {
   const unsigned __int128 scaled = static_cast<unsigned __int128>((xBits & fractionBits) | (fractionBits + 1))
                                    << shift;
   const std::uint64_t root = (sFraction | (fractionBits + 1)) << 11;
-  for (const std::uint64_t midpoint : {root - 0x400, root + 0x400}) {
-    const unsigned __int128 square = static_cast<unsigned __int128>(midpoint) * midpoint;
-    if (scaled > square - midpoint && scaled <= square + midpoint) return LibrarySqrt(x);
-  }
+  // X - M^2 = r -+ 2^11 S - 2^20 with r = X - S^2, which lies within
+  // 2^11 S + 2^20 of 0: the two tests come to r > edge or r <= 2^21 - 2^11 - edge.
+  const auto rest = static_cast<__int128>(scaled - static_cast<unsigned __int128>(root) * root);
+  const __int128 edge = (static_cast<__int128>(root) << 11) - root + (1 << 20) - (1 << 10);
+  if (rest > edge || rest <= (1 << 21) - (1 << 11) - edge) return LibrarySqrt(x);
   return s;
+}
+
+[[gnu::noinline]] inline double LibraryQuotient(double x, double y) {
+  return static_cast<double>(TExtended{x} / y);
+}
+
+// x / y as the extended quotient rounded to double, by the same argument as
+// the square root's: the double quotient q is the exact one rounded once,
+// and the extended quotient rounded again differs from it only when it is a
+// midpoint M between q and a neighbour. With the significands X and Y as
+// integers and X scaled so that X / Y lies between 2^63 and 2^64 beside Q,
+// q's significand scaled to match, that is when |X - M Y| <= Y / 2 for
+// M = Q +- 2^10 (at a tie the extended quotient goes to M, which is even).
+// As |X - Q Y| <= 2^10 Y, below 2^63, both come to 2 |X - Q Y| >= 2047 Y,
+// exact in 64-bit integers (X - Q Y taken modulo 2^64). Operands or a
+// quotient that are not normal numbers, and a quotient whose significand is
+// a power of two, are left to the extended quotient.
+inline double QuotientOf(double x, double y) {
+  constexpr std::uint64_t fractionBits = (std::uint64_t{1} << 52) - 1;
+  const double q = x / y;
+  const std::uint64_t xBits = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t yBits = std::bit_cast<std::uint64_t>(y);
+  const std::uint64_t qBits = std::bit_cast<std::uint64_t>(q);
+  const std::uint64_t xExponent = (xBits >> 52) & 0x7ff;
+  const std::uint64_t yExponent = (yBits >> 52) & 0x7ff;
+  const std::uint64_t qExponent = (qBits >> 52) & 0x7ff;
+  const std::uint64_t qFraction = qBits & fractionBits;
+  if (xExponent - 1 >= 0x7fe || yExponent - 1 >= 0x7fe || qExponent - 1 >= 0x7fe || qFraction == 0)
+    return LibraryQuotient(x, y);
+  const int shift = static_cast<int>(xExponent) - static_cast<int>(yExponent) - static_cast<int>(qExponent) +
+                    1086;  // 62 to 65
+  const std::uint64_t scaled = static_cast<std::uint64_t>(
+      static_cast<unsigned __int128>((xBits & fractionBits) | (fractionBits + 1)) << shift);
+  const std::uint64_t divisor = (yBits & fractionBits) | (fractionBits + 1);
+  const std::uint64_t quotient = (qFraction | (fractionBits + 1)) << 11;
+  const auto rest = static_cast<std::int64_t>(scaled - quotient * divisor);
+  const std::uint64_t twice = 2 * static_cast<std::uint64_t>(rest < 0 ? -rest : rest);
+  if (twice >= 2047 * divisor) return LibraryQuotient(x, y);
+  return q;
 }
 
 }  // namespace veltrix::fast

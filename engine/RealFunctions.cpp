@@ -229,10 +229,9 @@ TExtended Round48(TExtended v) {
 }
 
 double RealDiv(double x, double y) {
-  if (std::fabs(TExtended{y}) <= Tolerance)
-    return RealFault(y == 0 ? ecDivisionByZero : ecTooSmallDenominator);
+  if (std::fabs(y) <= ToleranceBelow) return RealFault(y == 0 ? ecDivisionByZero : ecTooSmallDenominator);
   // Beyond the double range the quotient overflows on return, left to the flags.
-  return static_cast<double>(TExtended{x} / y);
+  return fast::QuotientOf(x, y);
 }
 
 // b^e. 0^e is 1 or 0 without a fault; an exponent within Tolerance of an

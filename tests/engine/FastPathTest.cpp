@@ -15,6 +15,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ComplexArith.h"
@@ -299,6 +300,39 @@ std::vector<double> SqrtSample() {
     sample.push_back(std::nextafter(power, HUGE_VAL));
   }
   return sample;
+}
+
+// Quotients against the extended quotient rounded to double: random
+// operands over the whole range and near 1, whose extended quotients are
+// midpoints between doubles about once in 2000; powers of two, exact and
+// near-exact quotients; quotients that overflow, underflow or are not
+// numbers.
+TEST(FastQuotient, EqualsTheExtendedQuotientRoundedToDouble) {
+  std::vector<std::pair<double, double>> sample = {
+      {1, 3}, {2, 2}, {1, 0x1p-1022}, {0x1p1000, 0x1p-100}, {0x1p-1000, 0x1p100}, {5e-324, 3}, {3, 5e-324},
+      {HUGE_VAL, 2}, {2, HUGE_VAL}, {HUGE_VAL, HUGE_VAL}, {NAN, 2}, {2, NAN}, {0.0, 3}, {-0.0, 3}, {-1, 3}};
+  std::mt19937_64 random(12241);
+  const auto anyDouble = [&] { return std::bit_cast<double>(random() % 0xfff0000000000000); };  // both signs
+  const auto nearOne = [&] { return 1 + (random() >> 12) * 0x1p-52; };
+  for (int k = 0; k < 200000; ++k) {
+    sample.push_back({anyDouble(), anyDouble()});
+    sample.push_back({nearOne(), nearOne()});
+    sample.push_back({std::ldexp(nearOne(), static_cast<int>(random() % 40) - 20), std::ldexp(1.0, static_cast<int>(random() % 40) - 20)});
+    const double y = nearOne();
+    sample.push_back({std::nextafter(y * static_cast<double>(random() % 1000 + 1), 0.0), y});
+  }
+  for (const auto& [x, y] : sample) {
+    ClearFpFaults();
+    const double expected = static_cast<double>(TExtended{x} / y);
+    KeepValue(expected);
+    const TFpFault expectedFault = RaisedFpFault();
+    ClearFpFaults();
+    const double actual = fast::QuotientOf(x, y);
+    KeepValue(actual);
+    ASSERT_EQ(RaisedFpFault(), expectedFault) << std::hexfloat << x << " / " << y;
+    ASSERT_TRUE(SameBits(actual, expected) || (std::isnan(actual) && std::isnan(expected)))
+        << std::hexfloat << x << " / " << y << ": " << actual << " for " << expected;
+  }
 }
 
 struct TLibraryCase {

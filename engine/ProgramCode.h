@@ -19,8 +19,7 @@ enum TFlowOp : std::uint8_t {
   opMove = FirstFlowOp,  // Dest := A
   opJump,                // to Dest
   opJumpIfFalse,         // to Dest when A is false
-  opUnlessEqual,         // real mode: to Dest unless A = B holds, and so the four below
-                         // for the other comparisons; "if" on a comparison is one of them
+  opJumpUnless,          // real mode: to Dest unless A Aux B holds (Aux a comparison code)
   opAndTest,             // when A is false: Dest := false, to B
   opOrTest,              // when A is true: Dest := true, to B
   opTruth,               // Dest := the truth of A
@@ -31,10 +30,6 @@ enum TFlowOp : std::uint8_t {
   opZero,                // Dest := 0 (a code no parse makes)
   opReturn,              // the end of the program
   opPowerCount,          // real mode: Dest := A ^ n for a literal exponent n, Aux = n + 16
-  opUnlessGreater,
-  opUnlessGreaterEqual,
-  opUnlessLess,
-  opUnlessLessEqual,
 };
 
 // The phases of an integral, in the order its samples are taken.

@@ -329,16 +329,6 @@ class TCompiler {
     return true;
   }
 
-  static std::uint8_t UnlessOp(std::uint8_t comparison) {
-    switch (comparison) {
-      case rcGreater: return opUnlessGreater;
-      case rcGreaterEqual: return opUnlessGreaterEqual;
-      case rcLess: return opUnlessLess;
-      case rcLessEqual: return opUnlessLessEqual;
-      default: return opUnlessEqual;
-    }
-  }
-
   // In real mode a comparison as the condition of "if" becomes one jump.
   static bool IsFusedCondition(const TExprNode* node) {
     if constexpr (Traits::Complex) return false;
@@ -372,7 +362,8 @@ class TCompiler {
         TTask& task = Tasks_[t];
         TInstruction in;
         if (fused) {
-          in.Op = UnlessOp(condition->Code);
+          in.Op = opJumpUnless;
+          in.Aux = condition->Code;
           in.A = task.Slot[CompareLeft];
           in.B = task.Slot[CompareRight];
         } else {

@@ -69,14 +69,18 @@ double Tangent(double x) {
 }
 
 // "=", ">=" and "<=" take values closer than Tolerance as equal; ">" and "<"
-// compare exactly.
-template <std::uint8_t Code>
-bool Compare(double x, double y) {
-  if constexpr (Code == rcEqual) return Near(x, y);
-  if constexpr (Code == rcGreater) return TExtended{x} > y;
-  if constexpr (Code == rcGreaterEqual) return TExtended{x} > y || Near(x, y);
-  if constexpr (Code == rcLess) return TExtended{x} < y;
-  if constexpr (Code == rcLessEqual) return TExtended{x} < y || Near(x, y);
+// compare exactly. Out of line: the jump of "if" then picks its target
+// without a branch of its own, which measured faster than each comparison
+// inline (a third off if(x>0.5, ln(x+1), abs(x-3))).
+[[gnu::noinline]] bool Compare(std::uint8_t code, double x, double y) {
+  switch (code) {
+    case rcEqual: return Near(x, y);
+    case rcGreater: return TExtended{x} > y;
+    case rcGreaterEqual: return TExtended{x} > y || Near(x, y);
+    case rcLess: return TExtended{x} < y;
+    case rcLessEqual: return TExtended{x} < y || Near(x, y);
+  }
+  return false;
 }
 
 // As RealMin and RealMax: the second on equal arguments.
@@ -190,11 +194,11 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
-      &&opMove, &&opJump, &&opJumpIfFalse, &&opUnlessEqual,
+      &&opMove, &&opJump, &&opJumpIfFalse, &&opJumpUnless,
       &&opAndTest, &&opOrTest, &&opTruth, &&Other,
       &&opSimpson, Inner ? &&InPlaceSample : &&opSampleDone, &&opZero, &&Done,
-      &&opPowerCount, &&opUnlessGreater, &&opUnlessGreaterEqual, &&opUnlessLess,
-      &&opUnlessLessEqual, &&Other, &&Other, &&Other,
+      &&opPowerCount, &&Other, &&Other, &&Other,
+      &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
@@ -207,8 +211,7 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
       &&Other, &&Other, &&Other, &&Other,
       &&Other, &&Other, &&Other, &&Other,
   };
-  static_assert(int{rcNumber} < int{FirstFlowOp} && int{opReturn} == 75 && int{opPowerCount} == 76 &&
-                int{opUnlessLessEqual} == 80);
+  static_assert(int{rcNumber} < int{FirstFlowOp} && int{opReturn} == 75 && int{opPowerCount} == 76);
   double* const f = program.Frame.data();
   if constexpr (!Inner) {
     f[0] = value1;
@@ -294,11 +297,11 @@ rcMul: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} * VELTRIX_Y)));
 rcDiv: VELTRIX_SET(check(Quotient(VELTRIX_X, VELTRIX_Y)));
 rcPower: VELTRIX_SET(check(RealPower(VELTRIX_X, VELTRIX_Y)));
 opPowerCount: VELTRIX_SET(check(RealIntegerPower(VELTRIX_X, int{in->Aux} - 16)));
-rcEqual: VELTRIX_SET(check(Truth(Compare<rcEqual>(VELTRIX_X, VELTRIX_Y))));
-rcGreater: VELTRIX_SET(check(Truth(Compare<rcGreater>(VELTRIX_X, VELTRIX_Y))));
-rcGreaterEqual: VELTRIX_SET(check(Truth(Compare<rcGreaterEqual>(VELTRIX_X, VELTRIX_Y))));
-rcLess: VELTRIX_SET(check(Truth(Compare<rcLess>(VELTRIX_X, VELTRIX_Y))));
-rcLessEqual: VELTRIX_SET(check(Truth(Compare<rcLessEqual>(VELTRIX_X, VELTRIX_Y))));
+rcEqual:
+rcGreater:
+rcGreaterEqual:
+rcLess:
+rcLessEqual: VELTRIX_SET(check(Truth(Compare(in->Op, VELTRIX_X, VELTRIX_Y))));
 // "&" and "|" with a leaf on the right, which is read only when needed.
 rcAnd: VELTRIX_SET(check(IsFalse(VELTRIX_X) ? 0 : Truth(IsTrue(VELTRIX_Y))));
 rcOr: VELTRIX_SET(check(IsTrue(VELTRIX_X) ? 1 : Truth(IsTrue(VELTRIX_Y))));
@@ -309,18 +312,9 @@ opJump:
 opJumpIfFalse:
   if (IsFalse(VELTRIX_X)) ip = code + in->Dest;
   VELTRIX_NEXT();
-// The comparison's value is formed and checked as the node's would be.
-#define VELTRIX_UNLESS(test)                                                           \
-  do {                                                                                 \
-    if (IsFalse(check(Truth(Compare<test>(VELTRIX_X, VELTRIX_Y))))) ip = code + in->Dest;   \
-    VELTRIX_NEXT();                                                                    \
-  } while (false)
-opUnlessEqual: VELTRIX_UNLESS(rcEqual);
-opUnlessGreater: VELTRIX_UNLESS(rcGreater);
-opUnlessGreaterEqual: VELTRIX_UNLESS(rcGreaterEqual);
-opUnlessLess: VELTRIX_UNLESS(rcLess);
-opUnlessLessEqual: VELTRIX_UNLESS(rcLessEqual);
-#undef VELTRIX_UNLESS
+opJumpUnless:
+  if (IsFalse(check(Truth(Compare(in->Aux, VELTRIX_X, VELTRIX_Y))))) ip = code + in->Dest;
+  VELTRIX_NEXT();
 opAndTest:
   if (IsFalse(VELTRIX_X)) {
     f[in->Dest] = check(0);

@@ -45,10 +45,11 @@ double Stored(TExtended v) { return static_cast<double>(v); }
 // The Simpson weight of interior sample k.
 TExtended Weight(std::int64_t k) { return (k & 1) != 0 ? 4.0L : 2.0L; }
 
-// RealDiv, with its fault paths left to it.
+// RealDiv, with its fault paths left to it; the quotient is the double one
+// where that is the extended one rounded (fast::QuotientOf).
 double Quotient(double x, double y) {
   if (std::fabs(TExtended{y}) <= Tolerance) return RealDiv(x, y);
-  return Stored(TExtended{x} / y);
+  return fast::QuotientOf(x, y);
 }
 
 double ArcTangent(double x) { return static_cast<double>(std::atan(TExtended{x})); }

@@ -25,14 +25,15 @@ namespace veltrix::fast {
 // of the value.
 //
 // The terms from w^7 and from w^8 on, at most 2^-14.4 and 2^-17.5 of the
-// value, are summed in double from wd, a double within 2^-52 of w (or
-// within 2^-64 of it, where w is so small that the tail vanishes): their
-// error, some 2^-49.4 of themselves (the error of wd seven or eight times
-// over, a few roundings in double), is below 2^-63.8 of the value. Their
-// coefficients are the doubles nearest +-1/n!. The leading terms run in
-// extended, on the extended values nearest +-1/n!, while the tail runs
-// beside them in the other unit. With the reduction's error and the
-// roundings in extended the value lies within 2^-61.5 of sin w and cos w.
+// value, are summed in double from wd, a double within 2^-52 |w| + 2^-64 of
+// w (the absolute part counts only where w is so small that the tail lies
+// far below the value's last bit): their error, some 2^-49.4 of themselves
+// (the error of wd seven or eight times over, a few roundings in double),
+// is below 2^-63.8 of the value. Their coefficients are the doubles nearest
+// +-1/n!. The leading terms run in extended, on the extended values nearest
+// +-1/n!, while the tail runs beside them in the other unit. With the
+// reduction's error and the roundings in extended the value lies within
+// 2^-61.5 of sin w and cos w.
 inline double SinTail(double wd) {
   const double z = wd * wd, z2 = z * z, z4 = z2 * z2;
   const double sum = ((-0x1.a01a01a01a01ap-13 + z * 0x1.71de3a556c734p-19) +   // 7!, 9!
@@ -70,8 +71,8 @@ inline TExtended CosPolynomial(TExtended w, double wd) {
 //
 // The double beside it: k times the 33-bit leading part of pi/2 is exact in
 // double, and so is x less it (the two lie within a factor of 2 of each
-// other for every k from 1 on); the next 53 bits take it within 2^-52 of
-// x - k pi/2, or within 2^-64.
+// other for every k from 1 on); the next 53 bits take it within
+// 2^-52 |x - k pi/2| + 2^-64 of x - k pi/2.
 inline constexpr double ReduceLimit = 0x1p20;
 inline constexpr double SmallArgument = 0.78;  // below pi/4: no reduction
 inline constexpr double TwoOverPi = 0.6366197723675814;  // any nearby value picks a good k

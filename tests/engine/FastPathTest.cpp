@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -334,6 +335,42 @@ TEST(FastQuotient, EqualsTheExtendedQuotientRoundedToDouble) {
         << std::hexfloat << x << " / " << y << ": " << actual << " for " << expected;
   }
 }
+
+// A thread may run under a directed rounding: the quotient and the square
+// root are then still the extended result rounded to double, and their
+// tests stay within their integers (a sanitizer build finds an overflow).
+struct TRounding {
+  const char* name;
+  int mode;
+};
+
+void PrintTo(const TRounding& r, std::ostream* os) { *os << r.name; }
+
+class DirectedRounding : public ::testing::TestWithParam<TRounding> {
+ protected:
+  void SetUp() override { std::fesetround(GetParam().mode); }
+  void TearDown() override { std::fesetround(FE_TONEAREST); }
+};
+
+TEST_P(DirectedRounding, QuotientAndRootStayTheExtendedResultRounded) {
+  std::mt19937_64 random(20261224);
+  const auto nearOne = [&] { return 1 + (random() >> 12) * 0x1p-52; };
+  for (int k = 0; k < 200000; ++k) {
+    // Divisors near 2 give quotients far below theirs, where a unit off
+    // matters most; the last pair are just off an exact quotient.
+    const double y = k % 2 == 0 ? nearOne() : 2 - (random() >> 12) * 0x1p-53;
+    const double x = k % 3 == 0 ? std::nextafter(y * static_cast<double>(random() % 1000 + 1), 0.0) : nearOne();
+    const double quotient = fast::QuotientOf(x, y);
+    const double expectedQuotient = static_cast<double>(TExtended{x} / y);
+    ASSERT_TRUE(SameBits(quotient, expectedQuotient)) << std::hexfloat << x << " / " << y;
+    const double root = fast::SqrtOf(x * y);
+    const double expectedRoot = static_cast<double>(std::sqrt(TExtended{x * y}));
+    ASSERT_TRUE(SameBits(root, expectedRoot)) << std::hexfloat << "sqrt " << x * y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FastPaths, DirectedRounding, ::testing::Values(TRounding{"upward", FE_UPWARD}, TRounding{"downward", FE_DOWNWARD},
+                                           TRounding{"toward zero", FE_TOWARDZERO}));
 
 struct TLibraryCase {
   const char* name;

@@ -391,11 +391,12 @@ inline double SqrtOf(double x) {
 // integers and X scaled so that X / Y lies between 2^63 and 2^64 beside Q,
 // q's significand scaled to match, that is when |X - M Y| <= Y / 2 for
 // M = Q +- 2^10 (at a tie the extended quotient goes to M, which is even).
-// As |X - Q Y| <= 2^10 Y, both come to 2 |X - Q Y| >= 2047 Y, tested
-// exactly in 128 bits. Under a directed rounding, which the caller's thread
-// may have set, q is off by up to a whole unit, so |X - Q Y| may reach
-// 2^11 Y: the test then sends more quotients to the extended one, and q is
-// right for the others, as rounding twice in one direction rounds as once.
+// As |X - Q Y| <= 2^10 Y, below 2^63, both come to 2 |X - Q Y| >= 2047 Y,
+// exact in 64-bit integers (X - Q Y taken modulo 2^64). Under a directed
+// rounding, which the caller's thread may have set, q may be a whole unit
+// off and X - Q Y may wrap, so the test may go either way: but q is right
+// then in any case, as rounding twice in one direction rounds as once, and
+// so is the extended quotient.
 // Operands or a quotient that are not normal numbers, and a quotient whose
 // significand is a power of two, are left to the extended quotient.
 inline double QuotientOf(double x, double y) {
@@ -412,13 +413,14 @@ inline double QuotientOf(double x, double y) {
     return LibraryQuotient(x, y);
   const int shift = static_cast<int>(xExponent) - static_cast<int>(yExponent) - static_cast<int>(qExponent) +
                     1086;  // 62 to 65
-  using TWide = unsigned __int128;
-  const TWide scaled = static_cast<TWide>((xBits & fractionBits) | (fractionBits + 1)) << shift;
+  const std::uint64_t scaled = static_cast<std::uint64_t>(
+      static_cast<unsigned __int128>((xBits & fractionBits) | (fractionBits + 1)) << shift);
   const std::uint64_t divisor = (yBits & fractionBits) | (fractionBits + 1);
   const std::uint64_t quotient = (qFraction | (fractionBits + 1)) << 11;
-  const TWide product = static_cast<TWide>(quotient) * divisor;
-  const TWide distance = scaled > product ? scaled - product : product - scaled;
-  if (2 * distance >= static_cast<TWide>(2047) * divisor) return LibraryQuotient(x, y);
+  const std::uint64_t rest = scaled - quotient * divisor;
+  const std::uint64_t distance = (rest >> 63) != 0 ? 0 - rest : rest;
+  // 2 distance >= 2047 Y, without doubling a distance that may have wrapped.
+  if (distance > (2047 * divisor - 1) / 2) return LibraryQuotient(x, y);
   return q;
 }
 

@@ -48,7 +48,6 @@ void Latency(benchmark::State& state) {
 double Square(double x) { return RealIntegerPower(x, 2); }
 double Cube(double x) { return RealIntegerPower(x, 3); }
 double SquareRoot(double x) { return RealSqrt(x); }
-double Tangent(double x) { return RealDiv(fast::SinOf(x), fast::CosOf(x)); }
 double Quotient(double x) { return RealDiv(x, 1.3); }
 double LibrarySin(double x) { return std::sin(x); }
 double LibraryCos(double x) { return std::cos(x); }
@@ -66,7 +65,7 @@ double LibraryQuotient(double x) { return x / 1.3; }
 
 VELTRIX_FUNCTION("sin", fast::SinOf);
 VELTRIX_FUNCTION("cos", fast::CosOf);
-VELTRIX_FUNCTION("tan", Tangent);
+VELTRIX_FUNCTION("tan", RealTan);
 VELTRIX_FUNCTION("exp", fast::ExpOf);
 VELTRIX_FUNCTION("guarded_exp", RealExp);
 VELTRIX_FUNCTION("ln", fast::LnOf);

@@ -228,12 +228,6 @@ TExtended Round48(TExtended v) {
   return acc;
 }
 
-double RealDiv(double x, double y) {
-  if (std::fabs(y) <= ToleranceBelow) return RealFault(y == 0 ? ecDivisionByZero : ecTooSmallDenominator);
-  // Beyond the double range the quotient overflows on return, left to the flags.
-  return fast::QuotientOf(x, y);
-}
-
 // b^e. 0^e is 1 or 0 without a fault; an exponent within Tolerance of an
 // integer below 10 in magnitude takes the accumulator path, so a negative base
 // works there; any other power goes through e * ln b and RealExp.

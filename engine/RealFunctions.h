@@ -34,7 +34,6 @@ TExtended Round48(TExtended v);
 bool AccumulatorTimes(double acc, double b, double& product);
 
 // The codes each function raises, in the order its tests are made.
-double RealDiv(double x, double y);    // x / y: ecDivisionByZero, ecTooSmallDenominator
 double RealPower(double b, double e);  // b^e: ecNegativePower; ecTooBigNumber via RealExp
 // The n, from -9 to 9, of an exponent e that RealPower takes to the
 // accumulator as b^n with n not 0; 0 for any other exponent. For such an n,
@@ -83,6 +82,29 @@ inline double RealExp(double x) {
 inline double RealLn(double x) {
   if (x <= ToleranceBelow) return RealFault(x == 0 ? ecInfiniteResult : ecOverflowLn);
   return fast::LnOf(x);
+}
+
+// x / y: ecDivisionByZero, ecTooSmallDenominator. Beyond the double range
+// the quotient overflows on return, left to the flags.
+inline double RealDiv(double x, double y) {
+  if (std::fabs(y) <= ToleranceBelow)
+    return RealFault(y == 0 ? ecDivisionByZero : ecTooSmallDenominator);
+  return fast::QuotientOf(x, y);
+}
+
+// sin x / cos x, as RealDiv takes them: tan(pi/2) is "Too small
+// denominator". The sine and the cosine come from one reduction of the
+// argument where both round safely from it, which is where SinOf and CosOf
+// give these same values by the same operations (the flags are those of the
+// two); elsewhere from the two functions themselves.
+inline double RealTan(double x) {
+  TExtended sine = 0, cosine = 0;
+  double s = 0, c = 0;
+  if (fast::SinCosExtended(x, sine, cosine) && fast::RoundsSafely(sine, s) &&
+      fast::RoundsSafely(cosine, c)) [[likely]] {
+    return RealDiv(s, c);
+  }
+  return RealDiv(fast::SinOf(x), fast::CosOf(x));
 }
 
 // ecNegativeArgument.

@@ -45,29 +45,7 @@ double Stored(TExtended v) { return static_cast<double>(v); }
 // The Simpson weight of interior sample k.
 TExtended Weight(std::int64_t k) { return (k & 1) != 0 ? 4.0L : 2.0L; }
 
-// RealDiv, with its fault paths left to it; the quotient is the double one
-// where that is the extended one rounded (fast::QuotientOf).
-double Quotient(double x, double y) {
-  if (std::fabs(TExtended{y}) <= Tolerance) return RealDiv(x, y);
-  return fast::QuotientOf(x, y);
-}
-
 double ArcTangent(double x) { return static_cast<double>(std::atan(TExtended{x})); }
-
-// One operand, both functions of it: tan(pi/2) is "Too small denominator".
-// The sine and the cosine come from one reduction of the argument where both
-// round safely from it, which is where SinOf and CosOf give these same
-// values by the same operations (the flags are those of the two); elsewhere
-// from the two functions themselves.
-double Tangent(double x) {
-  TExtended sine = 0, cosine = 0;
-  double s = 0, c = 0;
-  if (fast::SinCosExtended(x, sine, cosine) && fast::RoundsSafely(sine, s) &&
-      fast::RoundsSafely(cosine, c)) [[likely]] {
-    return Quotient(s, c);
-  }
-  return Quotient(fast::SinOf(x), fast::CosOf(x));
-}
 
 // "=", ">=" and "<=" take values closer than Tolerance as equal; ">" and "<"
 // compare exactly. Out of line: the jump of "if" then picks its target
@@ -274,7 +252,7 @@ rcTrunc: VELTRIX_SET(check(TruncOf(VELTRIX_X)));
 rcFrac: VELTRIX_SET(check(FracOf(VELTRIX_X)));
 rcSin: VELTRIX_SET(check(fast::SinOf(VELTRIX_X)));
 rcCos: VELTRIX_SET(check(fast::CosOf(VELTRIX_X)));
-rcTan: VELTRIX_SET(check(Tangent(VELTRIX_X)));
+rcTan: VELTRIX_SET(check(RealTan(VELTRIX_X)));
 rcAsin: VELTRIX_SET(check(RealArcSin(VELTRIX_X)));
 rcAcos: VELTRIX_SET(check(RealArcCos(VELTRIX_X)));
 rcAtan: VELTRIX_SET(check(ArcTangent(VELTRIX_X)));
@@ -295,7 +273,7 @@ rcMinus: VELTRIX_SET(-VELTRIX_X);
 rcAdd: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} + VELTRIX_Y)));
 rcSub: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} - VELTRIX_Y)));
 rcMul: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} * VELTRIX_Y)));
-rcDiv: VELTRIX_SET(check(Quotient(VELTRIX_X, VELTRIX_Y)));
+rcDiv: VELTRIX_SET(check(RealDiv(VELTRIX_X, VELTRIX_Y)));
 rcPower: VELTRIX_SET(check(RealPower(VELTRIX_X, VELTRIX_Y)));
 opPowerCount: VELTRIX_SET(check(RealIntegerPower(VELTRIX_X, int{in->Aux} - 16)));
 rcEqual:

@@ -38,9 +38,6 @@ struct TRun {
   }
 };
 
-// The Simpson weight of interior sample k.
-TExtended Weight(std::int64_t k) { return (k & 1) != 0 ? 4.0L : 2.0L; }
-
 // A value into its slot part by part: copied whole, the two parts returned
 // in registers would pass through the stack, where the 16-byte load of two
 // 8-byte stores waits for both to retire.
@@ -123,7 +120,7 @@ bool TakeSample(TRun<Checked>& run, const TIntegralSite& in, TComplex value, TCo
       r.Phase = phInterior;
       break;
     default: {
-      r.Sum = run.Check(static_cast<double>(r.Sum + Weight(r.K) * value.re));
+      r.Sum = run.Check(static_cast<double>(r.Sum + SimpsonWeight(r.K) * value.re));
       ++r.K;
       break;
     }
@@ -220,7 +217,8 @@ TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>&
   TPhase phase = phLower;
   const auto addHeld = [&] {
     if constexpr (!Checked)
-      if (phase == phInterior && k > 1) sum = static_cast<double>(sum + Weight(k - 1) * held);
+      if (phase == phInterior && k > 1)
+        sum = static_cast<double>(sum + SimpsonWeight(k - 1) * held);
   };
   if constexpr (Inner) {
     const TIntegralSite& start = program.Sites[begin[-1].A];
@@ -363,10 +361,10 @@ InPlaceSample:
     }
     if (phase == phInterior) [[likely]] {
       if constexpr (Checked) {
-        sum = run.Check(static_cast<double>(sum + Weight(k) * value.re));
+        sum = run.Check(static_cast<double>(sum + SimpsonWeight(k) * value.re));
       } else {
         // The plain run adds each sample one sample late, as real mode's does.
-        if (k > 1) sum = static_cast<double>(sum + Weight(k - 1) * held);
+        if (k > 1) sum = static_cast<double>(sum + SimpsonWeight(k - 1) * held);
         held = value.re;
       }
       ++k;

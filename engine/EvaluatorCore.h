@@ -20,6 +20,9 @@ inline constexpr TExtended OneThird = 1.0L / 3.0L;
 
 inline double Truth(bool b) { return b ? 1 : 0; }
 
+// The weight of interior sample k of a Simpson sum: 4 for odd k, 2 for even.
+inline TExtended SimpsonWeight(std::int64_t k) { return (k & 1) != 0 ? 4.0L : 2.0L; }
+
 // A real value is false when its magnitude is at most Tolerance.
 inline bool IsFalse(TExtended x) { return std::fabs(x) <= Tolerance; }
 inline bool IsTrue(TExtended x) { return std::fabs(x) > Tolerance; }

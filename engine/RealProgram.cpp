@@ -42,9 +42,6 @@ struct TRun {
 
 double Stored(TExtended v) { return static_cast<double>(v); }
 
-// The Simpson weight of interior sample k.
-TExtended Weight(std::int64_t k) { return (k & 1) != 0 ? 4.0L : 2.0L; }
-
 double ArcTangent(double x) { return static_cast<double>(std::atan(TExtended{x})); }
 
 // "=", ">=" and "<=" take values closer than Tolerance as equal; ">" and "<"
@@ -115,7 +112,7 @@ bool TakeSample(TRun<Checked>& run, const TIntegralSite& in, double value, doubl
       break;
     }
     default: {
-      r.Sum = run.Check(Stored(r.Sum + Weight(r.K) * value));
+      r.Sum = run.Check(Stored(r.Sum + SimpsonWeight(r.K) * value));
       ++r.K;
       break;
     }
@@ -211,7 +208,7 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
   TPhase phase = phLower;
   const auto addHeld = [&] {
     if constexpr (!Checked)
-      if (phase == phInterior && k > 1) sum = Stored(sum + Weight(k - 1) * held);
+      if (phase == phInterior && k > 1) sum = Stored(sum + SimpsonWeight(k - 1) * held);
   };
   if constexpr (Inner) {
     const TIntegralSite& start = program.Sites[begin[-1].A];
@@ -327,13 +324,13 @@ InPlaceSample:
     const double value = f[in->A];
     if (phase == phInterior) [[likely]] {
       if constexpr (Checked) {
-        sum = check(Stored(sum + Weight(k) * value));
+        sum = check(Stored(sum + SimpsonWeight(k) * value));
       } else {
         // The plain run adds each sample one sample late, when it is long
         // there: added at once, the sum's steps would wait on the sample and
         // hold back the next one. The sums are the same, and so are the flags
         // at the end, as nothing reads them in between.
-        if (k > 1) sum = Stored(sum + Weight(k - 1) * held);
+        if (k > 1) sum = Stored(sum + SimpsonWeight(k - 1) * held);
         held = value;
       }
       ++k;

@@ -196,16 +196,21 @@ TEST_P(Cancel, AnUnsetTokenChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, Cancel, ::testing::ValuesIn(kModes));
 
-// Reports come at most ten times a second, with the repetitions done rising.
-TEST(Progress, ComesAtMostTenTimesASecond) {
-  TProgressWindow window(TNumberMode::nmReal);
-  window.Set("x+1", "$7FFFFFFF", "1");
+// Runs the window's command and cancels it at its fourth progress report.
+void EvaluateToTheFourthReport(TProgressWindow& window) {
   TCancelToken cancel{false};
   window.OnProgress = [&](std::int64_t, std::int64_t) {
     if (window.Reports.size() == 4) cancel = true;
   };
   TEvaluateCommand command;
   command.Evaluate(window, &cancel);
+}
+
+// Reports come at most ten times a second, with the repetitions done rising.
+TEST(Progress, ComesAtMostTenTimesASecond) {
+  TProgressWindow window(TNumberMode::nmReal);
+  window.Set("x+1", "$7FFFFFFF", "1");
+  EvaluateToTheFourthReport(window);
   ASSERT_EQ(window.Reports.size(), 4u);
   for (std::size_t k = 1; k < window.Reports.size(); ++k) {
     EXPECT_GE(window.Reports[k].At - window.Reports[k - 1].At, std::chrono::milliseconds(100));
@@ -219,12 +224,7 @@ TEST(Progress, ComesAtMostTenTimesASecond) {
 TEST(Progress, CountsRepetitionsThatPollFromInside) {
   TProgressWindow window(TNumberMode::nmReal);
   window.Set("simpson(sin(x)*x, 0, 1, 20000, x)", "$7FFFFFFF");
-  TCancelToken cancel{false};
-  window.OnProgress = [&](std::int64_t, std::int64_t) {
-    if (window.Reports.size() == 4) cancel = true;
-  };
-  TEvaluateCommand command;
-  command.Evaluate(window, &cancel);
+  EvaluateToTheFourthReport(window);
   ASSERT_EQ(window.Reports.size(), 4u);
   for (std::size_t k = 1; k < window.Reports.size(); ++k)
     EXPECT_GT(window.Reports[k].Done, window.Reports[k - 1].Done) << k;

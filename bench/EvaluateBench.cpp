@@ -1,12 +1,14 @@
 // Evaluation speed: each expression is parsed and compiled once and its
 // program evaluated many times, as the repetitions of one Evaluate command
-// are. The time per iteration is the time of one evaluation. The same trees
-// run on the reference walk (the recursive evaluators the programs replaced)
-// in the same run; the real cases run on muparser too, and the complex cases
-// as native C++ on std::complex<long double>. The simpson cases time the
-// integrand alone and the integral in alternate rounds, for the cost per
-// sample point against one evaluation of the integrand; the flat sums the
-// time of parse, compilation and one evaluation against their length. Closing tables give the ratios and geometric means.
+// are. Each case times, in the same rounds, the program, the reference walk
+// (the recursive evaluator the programs replaced) over the same tree, and
+// the other: muparser for the real cases, the expression written as native
+// C++ on std::complex<long double> for the complex ones; its times are of
+// one evaluation. The simpson cases time the integrand alone and the
+// integral in alternate rounds, for the cost per sample point against one
+// evaluation of the integrand; the flat sums the time of parse, compilation
+// and one evaluation against their length. Closing tables give the ratios
+// and geometric means.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
@@ -150,53 +152,16 @@ void ReportFaults(benchmark::State& state) {
   else if (EvalError.Flag) state.SkipWithError(EvalError.Message);
 }
 
-template <typename TRun>
-void RealFixed(benchmark::State& state, const char* text) {
-  TExprTree tree;
-  if (!Prepare(state, TNumberMode::nmReal, text, tree)) return;
-  TRun run(tree.Root);
-  for (auto _ : state) benchmark::DoNotOptimize(run(FixedX, FixedY, FixedZ));
-  ReportFaults(state);
-}
-
-template <typename TRun>
-void RealVarying(benchmark::State& state, const char* text) {
-  TExprTree tree;
-  if (!Prepare(state, TNumberMode::nmReal, text, tree)) return;
-  TRun run(tree.Root);
-  const auto values = VaryingValues();
-  int k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(run(values[k], FixedY, FixedZ));
-    k = (k + 1) % VaryingCount;
-  }
-  ReportFaults(state);
-}
-
 const TComplex FixedComplexX{FixedX, 0.2}, FixedComplexY{FixedY, -0.4}, FixedComplexZ{FixedZ, 0};
 
-template <typename TRun>
-void ComplexFixed(benchmark::State& state, const char* text) {
-  TExprTree tree;
-  if (!Prepare(state, TNumberMode::nmComplex, text, tree)) return;
-  TRun run(tree.Root);
-  for (auto _ : state) benchmark::DoNotOptimize(run(FixedComplexX, FixedComplexY, FixedComplexZ));
-  ReportFaults(state);
-}
-
-template <typename TRun>
-void ComplexVarying(benchmark::State& state, const char* text) {
-  TExprTree tree;
-  if (!Prepare(state, TNumberMode::nmComplex, text, tree)) return;
-  TRun run(tree.Root);
-  const auto values = VaryingValues();
-  int k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(run(MakeComplex(values[k], 0.2), FixedComplexY, FixedComplexZ));
-    k = (k + 1) % VaryingCount;
-  }
-  ReportFaults(state);
-}
+// The first variable's value at the k-th evaluation of a round: the fixed
+// one, or the varying ones in turn.
+struct TValues {
+  bool fixed;
+  std::array<double, VaryingCount> varying = VaryingValues();
+  double X(int k) const { return fixed ? FixedX : varying[k % VaryingCount]; }
+  TComplex ComplexX(int k) const { return fixed ? FixedComplexX : MakeComplex(varying[k % VaryingCount], 0.2); }
+};
 
 // The native code takes the doubles of the values, computes in extended and
 // rounds to doubles at the end, as a caller of it would store the result.
@@ -216,26 +181,6 @@ bool PrepareNative(benchmark::State& state, const TComplexBenchCase& c) {
     return false;
   }
   return true;
-}
-
-void NativeFixed(benchmark::State& state, const TComplexBenchCase* c) {
-  if (!PrepareNative(state, *c)) return;
-  TComplex x = FixedComplexX, y = FixedComplexY, z = FixedComplexZ;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(x);
-    benchmark::DoNotOptimize(Stored(c->native(Native(x), Native(y), Native(z))));
-  }
-}
-
-void NativeVarying(benchmark::State& state, const TComplexBenchCase* c) {
-  if (!PrepareNative(state, *c)) return;
-  const auto values = VaryingValues();
-  int k = 0;
-  for (auto _ : state) {
-    const TComplex x = MakeComplex(values[k], 0.2);
-    benchmark::DoNotOptimize(Stored(c->native(Native(x), Native(FixedComplexY), Native(FixedComplexZ))));
-    k = (k + 1) % VaryingCount;
-  }
 }
 
 // muparser with x, y, z bound to the bench's variables and pi as the
@@ -268,22 +213,62 @@ bool PrepareMuparser(benchmark::State& state, const TRealBenchCase& c, TMuparser
   return true;
 }
 
-void MuparserFixed(benchmark::State& state, const TRealBenchCase* c) {
-  TMuparser m;
-  if (!PrepareMuparser(state, *c, m)) return;
-  for (auto _ : state) benchmark::DoNotOptimize(m.parser.Eval());
+// Veltrix's program, the reference walk and the other (muparser or the
+// native code) in the same rounds (SideBySide.h), each round
+// RoundEvaluations evaluations of each, so that the ratios compare times of
+// the same stretch of the machine's time. Kept by benchmark name.
+constexpr int RoundEvaluations = 512;
+constexpr int VersusRounds = 200;
+enum TPiece : std::size_t { pcVeltrix, pcWalk, pcOther };
+std::map<std::string, TRounds<3>> Versus;
+
+template <typename FVeltrix, typename FWalk, typename FOther>
+void TimeVersus(benchmark::State& state, TRounds<3>& rounds, FVeltrix veltrix, FWalk walk, FOther other) {
+  const auto round = [](auto& one) {
+    return [&one] {
+      for (int k = 0; k < RoundEvaluations; ++k) one(k);
+    };
+  };
+  TimeInRounds(state, rounds, round(veltrix), round(walk), round(other));
+  state.counters["veltrix_ns"] = rounds.Median(pcVeltrix) / RoundEvaluations;
+  state.counters["other_ns"] = rounds.Median(pcOther) / RoundEvaluations;
+  state.counters["ratio"] = rounds.MedianRatio(pcVeltrix, pcOther);
+  state.counters["speed_up"] = rounds.MedianRatio(pcWalk, pcVeltrix);
+  ReportFaults(state);
 }
 
-void MuparserVarying(benchmark::State& state, const TRealBenchCase* c) {
+void RealVersus(benchmark::State& state, const TRealBenchCase* c, bool fixed, TRounds<3>* rounds) {
+  TExprTree tree;
   TMuparser m;
-  if (!PrepareMuparser(state, *c, m)) return;
-  const auto values = VaryingValues();
-  int k = 0;
-  for (auto _ : state) {
-    m.x = values[k];
-    benchmark::DoNotOptimize(m.parser.Eval());
-    k = (k + 1) % VaryingCount;
-  }
+  if (!Prepare(state, TNumberMode::nmReal, c->text, tree) || !PrepareMuparser(state, *c, m)) return;
+  TRealProgramRun program(tree.Root);
+  const TRealWalkRun walk(tree.Root);
+  const TValues values{fixed};
+  TimeVersus(
+      state, *rounds, [&](int k) { benchmark::DoNotOptimize(program(values.X(k), FixedY, FixedZ)); },
+      [&](int k) { benchmark::DoNotOptimize(walk(values.X(k), FixedY, FixedZ)); },
+      [&](int k) {
+        m.x = values.X(k);
+        benchmark::DoNotOptimize(m.parser.Eval());
+      });
+}
+
+void ComplexVersus(benchmark::State& state, const TComplexBenchCase* c, bool fixed, TRounds<3>* rounds) {
+  TExprTree tree;
+  if (!Prepare(state, TNumberMode::nmComplex, c->text, tree) || !PrepareNative(state, *c)) return;
+  TComplexProgramRun program(tree.Root);
+  const TComplexWalkRun walk(tree.Root);
+  const TValues values{fixed};
+  TimeVersus(
+      state, *rounds,
+      [&](int k) { benchmark::DoNotOptimize(program(values.ComplexX(k), FixedComplexY, FixedComplexZ)); },
+      [&](int k) { benchmark::DoNotOptimize(walk(values.ComplexX(k), FixedComplexY, FixedComplexZ)); },
+      [&](int k) {
+        // Kept opaque, or the compiler would compute the fixed case once.
+        TComplex x = values.ComplexX(k);
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(Stored(c->native(Native(x), Native(FixedComplexY), Native(FixedComplexZ))));
+      });
 }
 
 // The integrand alone, evaluated in turn at the integral's sample points over
@@ -310,15 +295,15 @@ void SimpsonSideBySide(benchmark::State& state, TNumberMode mode, TSideBySide& t
   const auto samples = SamplePoints();
   std::array<TValue, SimpsonPoints> points{};
   for (int k = 0; k < SimpsonPoints; ++k) points[k] = TValue{samples[k]};
-  TimeSideBySide(
+  TimeInRounds(
       state, times,
       [&] {
         for (const TValue& x : points) benchmark::DoNotOptimize(alone(x, TValue{}, TValue{}));
       },
       [&] { benchmark::DoNotOptimize(whole(TValue{}, TValue{}, TValue{})); });
-  state.counters["integrand_ns"] = times.FirstNs / SimpsonPoints;
-  state.counters["per_point_ns"] = times.SecondNs / SimpsonPoints;
-  state.counters["ratio"] = times.Ratio();
+  state.counters["integrand_ns"] = times.Least(0) / SimpsonPoints;
+  state.counters["per_point_ns"] = times.Least(1) / SimpsonPoints;
+  state.counters["ratio"] = times.MedianRatio(1, 0);
   ReportFaults(state);
 }
 
@@ -364,32 +349,18 @@ void FlatSum(benchmark::State& state, TNumberMode mode) {
 }
 
 void RegisterAll() {
-  for (const TRealBenchCase& c : RealCases) {
-    for (const char* values : {"fixed", "varying"}) {
-      const bool fixed = std::string(values) == "fixed";
-      const std::string tail = std::string(values) + "/" + c.name;
-      benchmark::RegisterBenchmark(("real/" + tail).c_str(),
-                                   fixed ? RealFixed<TRealProgramRun> : RealVarying<TRealProgramRun>,
-                                   c.text);
-      benchmark::RegisterBenchmark(("walk/" + tail).c_str(),
-                                   fixed ? RealFixed<TRealWalkRun> : RealVarying<TRealWalkRun>, c.text);
-      benchmark::RegisterBenchmark(("muparser/" + tail).c_str(),
-                                   fixed ? MuparserFixed : MuparserVarying, &c);
-    }
-  }
-  for (const TComplexBenchCase& c : ComplexCases) {
-    for (const char* values : {"fixed", "varying"}) {
-      const bool fixed = std::string(values) == "fixed";
-      const std::string tail = std::string(values) + "/" + c.name;
-      benchmark::RegisterBenchmark(
-          ("complex/" + tail).c_str(),
-          fixed ? ComplexFixed<TComplexProgramRun> : ComplexVarying<TComplexProgramRun>, c.text);
-      benchmark::RegisterBenchmark(
-          ("complexwalk/" + tail).c_str(),
-          fixed ? ComplexFixed<TComplexWalkRun> : ComplexVarying<TComplexWalkRun>, c.text);
-      benchmark::RegisterBenchmark(("native/" + tail).c_str(), fixed ? NativeFixed : NativeVarying,
-                                   &c);
-    }
+  // Registered with a map's node, which never moves.
+  const auto versus = [](const std::string& name, auto run, const auto* c, bool fixed) {
+    benchmark::RegisterBenchmark(name.c_str(), run, c, fixed, &Versus[name])
+        ->Iterations(VersusRounds)
+        ->Unit(benchmark::kMicrosecond);
+  };
+  for (const char* values : {"fixed", "varying"}) {
+    const bool fixed = std::string(values) == "fixed";
+    for (const TRealBenchCase& c : RealCases)
+      versus(std::string("real/") + values + "/" + c.name, RealVersus, &c, fixed);
+    for (const TComplexBenchCase& c : ComplexCases)
+      versus(std::string("complex/") + values + "/" + c.name, ComplexVersus, &c, fixed);
   }
   benchmark::RegisterBenchmark("real/simpson", SimpsonSideBySide<TRealProgramRun, double>,
                                TNumberMode::nmReal, std::ref(RealSimpsonTimes))
@@ -405,25 +376,27 @@ void RegisterAll() {
   }
 }
 
-// One closing table: per expression Veltrix's ns, the other's ns and their
-// ratio, the reference walk's ns and the speed-up over it, and the geometric
-// means of the ratio and the speed-up over the set.
+// One closing table: per expression the median round's ns of Veltrix and of
+// the other, the median of their ratio over the rounds, the reference
+// walk's ns and the median speed-up over it, and the geometric means of the
+// ratio and the speed-up over the set.
 template <typename TCase, std::size_t N>
-void PrintTable(const std::map<std::string, double>& ns, const TCase (&cases)[N],
-                const char* ours, const char* walk, const char* other, const char* otherName) {
+void PrintTable(const TCase (&cases)[N], const char* ours, const char* otherName) {
   for (const char* values : {"fixed", "varying"}) {
-    std::printf("\nVeltrix %s / %s, values %s\n%-14s %11s %11s %7s %10s %9s\n", ours, otherName,
-                values, "expression", "Veltrix ns", (std::string(otherName) + " ns").c_str(),
+    std::printf("\nVeltrix %s / %s, values %s, in the same rounds\n%-14s %11s %11s %7s %10s %9s\n", ours,
+                otherName, values, "expression", "Veltrix ns", (std::string(otherName) + " ns").c_str(),
                 "ratio", "walk ns", "speed-up");
     double logRatio = 0, logSpeedUp = 0;
     int count = 0;
     for (const TCase& c : cases) {
-      const std::string tail = std::string("/") + values + "/" + c.name;
-      const auto a = ns.find(ours + tail), b = ns.find(other + tail), w = ns.find(walk + tail);
-      if (a == ns.end() || b == ns.end() || w == ns.end()) continue;
-      const double ratio = a->second / b->second, speedUp = w->second / a->second;
-      std::printf("%-14s %11.1f %11.1f %7.2f %10.1f %9.2f\n", c.name, a->second, b->second, ratio,
-                  w->second, speedUp);
+      const auto found = Versus.find(std::string(ours) + "/" + values + "/" + c.name);
+      if (found == Versus.end() || found->second.Empty()) continue;
+      const TRounds<3>& rounds = found->second;
+      const double ratio = rounds.MedianRatio(pcVeltrix, pcOther);
+      const double speedUp = rounds.MedianRatio(pcWalk, pcVeltrix);
+      std::printf("%-14s %11.1f %11.1f %7.2f %10.1f %9.2f\n", c.name, rounds.Median(pcVeltrix) / RoundEvaluations,
+                  rounds.Median(pcOther) / RoundEvaluations, ratio, rounds.Median(pcWalk) / RoundEvaluations,
+                  speedUp);
       logRatio += std::log(ratio);
       logSpeedUp += std::log(speedUp);
       ++count;
@@ -435,14 +408,14 @@ void PrintTable(const std::map<std::string, double>& ns, const TCase (&cases)[N]
 }
 
 void PrintComparison(const std::map<std::string, double>& ns) {
-  PrintTable(ns, RealCases, "real", "walk", "muparser", "muparser");
-  PrintTable(ns, ComplexCases, "complex", "complexwalk", "native", "native");
+  PrintTable(RealCases, "real", "muparser");
+  PrintTable(ComplexCases, "complex", "native");
   std::printf("\n");
   for (const auto& [mode, times] :
        {std::pair{"real", &RealSimpsonTimes}, std::pair{"complex", &ComplexSimpsonTimes}}) {
-    if (!times->Ratios.empty())
+    if (!times->Empty())
       std::printf("%s simpson per point / one evaluation of the integrand: %.2f\n", mode,
-                  times->Ratio());
+                  times->MedianRatio(1, 0));
   }
   std::printf("\nflat sums x+x+...+x, parse + compile + evaluate, ns per term"
               " (and fresh memory pages per 1000 terms)\n%-8s", "terms");

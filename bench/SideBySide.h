@@ -1,51 +1,68 @@
-// Two pieces of work timed side by side: each iteration of a benchmark is a
-// round that runs the one and then the other. Timed in separate benchmarks,
-// the two would each take the machine's pace of their own moment, and a
-// shared machine's pace changes by a third between two benchmarks, or two
-// repetitions of one; within a round both see the same pace. Keeps each one's
-// least time, and each round's ratio, over the rounds and the repetitions.
+// Pieces of work timed side by side: each iteration of a benchmark is a round
+// that runs each piece once, one after the other. Timed in separate
+// benchmarks, the pieces would each take the machine's pace of their own
+// moment, and a shared machine's pace changes by a third between two
+// benchmarks, or two repetitions of one; within a round all see the same
+// pace. Keeps each piece's time per round, over the rounds and the
+// repetitions.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <vector>
 
 namespace veltrix {
 
-struct TSideBySide {
-  double FirstNs = 0, SecondNs = 0;  // the least round of each, 0 before any
-  std::vector<double> Ratios;        // the second's time over the first's, per round
+template <std::size_t N>
+struct TRounds {
+  std::array<std::vector<double>, N> Ns;  // each piece's ns, per round
 
-  // The median round's ratio: a round that an interruption spoiled on either
-  // side lies at one end, whatever the pace of the others.
-  double Ratio() const {
-    if (Ratios.empty()) return 0;
-    std::vector<double> sorted = Ratios;
-    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
+  bool Empty() const { return Ns[0].empty(); }
+
+  // The least round of a piece, 0 before any.
+  double Least(std::size_t piece) const {
+    return Empty() ? 0 : *std::min_element(Ns[piece].begin(), Ns[piece].end());
+  }
+
+  // The median round of a piece: a round that an interruption spoiled lies
+  // at one end, whatever the pace of the others.
+  double Median(std::size_t piece) const { return MedianOf(Ns[piece]); }
+
+  // The median over the rounds of one piece's time over another's.
+  double MedianRatio(std::size_t over, std::size_t under) const {
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < Ns[0].size(); ++r)
+      if (Ns[under][r] > 0) ratios.push_back(Ns[over][r] / Ns[under][r]);
+    return MedianOf(std::move(ratios));
+  }
+
+ private:
+  static double MedianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
     return *middle;
   }
 };
 
-template <typename TFirst, typename TSecond>
-void TimeSideBySide(benchmark::State& state, TSideBySide& times, TFirst first, TSecond second) {
+// Two pieces: the ratio is the second's time over the first's.
+using TSideBySide = TRounds<2>;
+
+template <std::size_t N, typename... TWork>
+void TimeInRounds(benchmark::State& state, TRounds<N>& rounds, TWork... work) {
+  static_assert(sizeof...(TWork) == N);
   using TClock = std::chrono::steady_clock;
-  const auto keepLeast = [](double& slot, double ns) {
-    if (slot == 0 || ns < slot) slot = ns;
-  };
   for (auto _ : state) {
-    const auto start = TClock::now();
-    first();
-    const auto middle = TClock::now();
-    second();
-    const auto end = TClock::now();
-    const double firstNs = std::chrono::duration<double, std::nano>(middle - start).count();
-    const double secondNs = std::chrono::duration<double, std::nano>(end - middle).count();
-    keepLeast(times.FirstNs, firstNs);
-    keepLeast(times.SecondNs, secondNs);
-    if (firstNs > 0) times.Ratios.push_back(secondNs / firstNs);
+    std::array<TClock::time_point, N + 1> marks;
+    std::size_t piece = 0;
+    marks[0] = TClock::now();
+    ((work(), marks[++piece] = TClock::now()), ...);
+    for (std::size_t k = 0; k < N; ++k)
+      rounds.Ns[k].push_back(std::chrono::duration<double, std::nano>(marks[k + 1] - marks[k]).count());
   }
 }
 

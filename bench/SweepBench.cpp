@@ -97,7 +97,7 @@ void LongSideBySide(benchmark::State& state) {
   const TCheckedParse parse = ParseChecked(TNumberMode::nmReal, LongText, "xyz");
   TRealProgram program = TRealPieces::Compile(parse.Tree.Root);
   TDiscard sink(nullptr);
-  TimeSideBySide(
+  TimeInRounds(
       state, SideBySide,
       [&] {
         for (std::int64_t k = 0; k < Points; ++k)
@@ -105,8 +105,8 @@ void LongSideBySide(benchmark::State& state) {
               program, {SweepValue(-2, 2, Points - 1, k), FixedY, FixedZ}));
       },
       [&] { benchmark::DoNotOptimize(RunSweep(plan, sink, nullptr, nullptr).Points); });
-  state.counters["evaluation_ns"] = SideBySide.FirstNs / Points;
-  state.counters["point_ns"] = SideBySide.SecondNs / Points;
+  state.counters["evaluation_ns"] = SideBySide.Least(0) / Points;
+  state.counters["point_ns"] = SideBySide.Least(1) / Points;
 }
 
 void SimpsonSweep(benchmark::State& state) {
@@ -139,11 +139,11 @@ void PrintSummary(const std::map<std::string, double>& ns) {
   std::printf("\nlong mixed expression, one job: one evaluation %.1f ns, a sweep point %.1f ns "
               "(%.2f times), a point with its text row %.1f ns (%.2f times)\n",
               evaluation, point, point / evaluation, formatted, formatted / evaluation);
-  if (SideBySide.FirstNs > 0)
+  if (!SideBySide.Empty())
     std::printf("side by side, the least of each over the rounds: one evaluation %.1f ns, a sweep "
                 "point %.1f ns: %.2f times (at most 1.20)\n",
-                SideBySide.FirstNs / SideBySidePoints, SideBySide.SecondNs / SideBySidePoints,
-                SideBySide.SecondNs / SideBySide.FirstNs);
+                SideBySide.Least(0) / SideBySidePoints, SideBySide.Least(1) / SideBySidePoints,
+                SideBySide.Least(1) / SideBySide.Least(0));
   const double one = at("simpson/jobs:1");
   std::printf("\nSimpson integrand sweep, %lld points, %d hardware threads\n%6s %14s %9s %11s\n",
               static_cast<long long>(SimpsonPoints), AllJobs(), "jobs", "points/s", "speed-up",

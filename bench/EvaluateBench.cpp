@@ -59,6 +59,21 @@ constexpr TRealBenchCase RealCases[] = {
      "((x+y)*(x-y)+z*z)/((x*x)+(y*y)+1)+sin(x)^2+cos(y)^2-tan(z/10)"},
 };
 
+// The two cases with a constant that muparser computes once, when it
+// parses (2^3^2, sqrt(2*pi)), with the constant written out in both texts:
+// a third table gives the set as muparser runs it, these in place of the
+// originals.
+constexpr TRealBenchCase FoldedCases[] = {
+    {"powers", "512+x^3", "512+x^3"},
+    {"gauss", "exp(-x*x/2)/2.5066282746310002", "exp(-x*x/2)/2.5066282746310002"},
+};
+
+bool IsFolded(const char* name) {
+  for (const TRealBenchCase& c : FoldedCases)
+    if (std::string(c.name) == name) return true;
+  return false;
+}
+
 using TNative = std::complex<long double>;
 using TNativeCode = TNative (*)(TNative x, TNative y, TNative z);
 
@@ -359,6 +374,8 @@ void RegisterAll() {
     const bool fixed = std::string(values) == "fixed";
     for (const TRealBenchCase& c : RealCases)
       versus(std::string("real/") + values + "/" + c.name, RealVersus, &c, fixed);
+    for (const TRealBenchCase& c : FoldedCases)
+      versus(std::string("folded/") + values + "/" + c.name, RealVersus, &c, fixed);
     for (const TComplexBenchCase& c : ComplexCases)
       versus(std::string("complex/") + values + "/" + c.name, ComplexVersus, &c, fixed);
   }
@@ -379,36 +396,40 @@ void RegisterAll() {
 // One closing table: per expression the median round's ns of Veltrix and of
 // the other, the median of their ratio over the rounds, the reference
 // walk's ns and the median speed-up over it, and the geometric means of the
-// ratio and the speed-up over the set.
+// ratio and the speed-up over the set. Folded, the cases of FoldedCases run
+// in their folded form.
 template <typename TCase, std::size_t N>
-void PrintTable(const TCase (&cases)[N], const char* ours, const char* otherName) {
+void PrintTable(const TCase (&cases)[N], const char* ours, const char* otherName, bool folded = false) {
   for (const char* values : {"fixed", "varying"}) {
-    std::printf("\nVeltrix %s / %s, values %s, in the same rounds\n%-14s %11s %11s %7s %10s %9s\n", ours,
-                otherName, values, "expression", "Veltrix ns", (std::string(otherName) + " ns").c_str(),
-                "ratio", "walk ns", "speed-up");
+    std::printf("\nVeltrix %s / %s, values %s, in the same rounds%s\n%-16s %11s %11s %7s %10s %9s\n", ours,
+                otherName, values, folded ? ", the constants muparser folds written out" : "", "expression",
+                "Veltrix ns", (std::string(otherName) + " ns").c_str(), "ratio", "walk ns", "speed-up");
     double logRatio = 0, logSpeedUp = 0;
     int count = 0;
     for (const TCase& c : cases) {
-      const auto found = Versus.find(std::string(ours) + "/" + values + "/" + c.name);
+      const bool substituted = folded && IsFolded(c.name);
+      const auto found = Versus.find(std::string(substituted ? "folded" : ours) + "/" + values + "/" + c.name);
       if (found == Versus.end() || found->second.Empty()) continue;
       const TRounds<3>& rounds = found->second;
       const double ratio = rounds.MedianRatio(pcVeltrix, pcOther);
       const double speedUp = rounds.MedianRatio(pcWalk, pcVeltrix);
-      std::printf("%-14s %11.1f %11.1f %7.2f %10.1f %9.2f\n", c.name, rounds.Median(pcVeltrix) / RoundEvaluations,
-                  rounds.Median(pcOther) / RoundEvaluations, ratio, rounds.Median(pcWalk) / RoundEvaluations,
-                  speedUp);
+      std::printf("%-16s %11.1f %11.1f %7.2f %10.1f %9.2f\n",
+                  substituted ? (std::string(c.name) + " (folded)").c_str() : c.name,
+                  rounds.Median(pcVeltrix) / RoundEvaluations, rounds.Median(pcOther) / RoundEvaluations, ratio,
+                  rounds.Median(pcWalk) / RoundEvaluations, speedUp);
       logRatio += std::log(ratio);
       logSpeedUp += std::log(speedUp);
       ++count;
     }
     if (count > 0)
-      std::printf("%-14s %11s %11s %7.2f %10s %9.2f\n", "geomean", "", "", std::exp(logRatio / count),
+      std::printf("%-16s %11s %11s %7.2f %10s %9.2f\n", "geomean", "", "", std::exp(logRatio / count),
                   "", std::exp(logSpeedUp / count));
   }
 }
 
 void PrintComparison(const std::map<std::string, double>& ns) {
   PrintTable(RealCases, "real", "muparser");
+  PrintTable(RealCases, "real", "muparser", true);
   PrintTable(ComplexCases, "complex", "native");
   std::printf("\n");
   for (const auto& [mode, times] :

@@ -17,9 +17,9 @@ static_assert(TExtended{ToleranceAbove} > Tolerance && TExtended{0x1.b7cdfd9d7bd
 
 // The integer-power accumulator: significand bits, the first magnitude it
 // cannot hold, and the least one it holds (anything below becomes +0).
-constexpr int AccumulatorBits = 40;
 constexpr double AccumulatorLimit = 0x1p127;
 constexpr double AccumulatorFloor = 0x1p-128;
+using accumulator::AccumulatorBits;
 
 constexpr TExtended ExtendedPowerOfTwo(int n) {
   return static_cast<TExtended>(std::uint64_t{1} << n);
@@ -61,84 +61,12 @@ constexpr TExtended ExtendedPowerOfTwo(int n) {
   return true;
 }
 
-// The bits of the held values, which are all doubles. A held value can be
-// at most 2^127 - 2^87, and at least 2^-128.
-constexpr std::uint64_t HeldSignBit = std::uint64_t{1} << 63;
-constexpr std::uint64_t HeldLimitBits = std::uint64_t{1023 + 127} << 52;
-constexpr std::uint64_t HeldFloorBits = std::uint64_t{1023 - 128} << 52;
 
-// The accumulator conversion for a double, on its bits: half a unit of the
-// 40th bit added to the magnitude carries into the kept bits just when the
-// value lies at or beyond the midpoint, so ties go away from zero; a carry
-// out of the significand raises the exponent. The held value's bits, +0 for
-// anything below the range; false when v cannot be held.
-bool DoubleToHeld(double v, std::uint64_t& held) {
-  constexpr std::uint64_t dropped = (std::uint64_t{1} << (53 - AccumulatorBits)) - 1;
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-  // An infinity or a NaN rounds to beyond the limit too.
-  const std::uint64_t rounded = ((bits & ~HeldSignBit) + (dropped + 1) / 2) & ~dropped;
-  if (rounded >= HeldLimitBits) return false;
-  held = rounded < HeldFloorBits ? 0 : rounded | (bits & HeldSignBit);
-  return true;
-}
-
-// acc * b as the extended product rounds it (64 bits, to nearest, ties to
-// even) and then the accumulator (40 bits, ties away from zero), both
-// roundings done on one exact 128-bit product of the significands: acc is
-// (the bits of) a held value other than zero, b a normal double whose
-// magnitude is below 2^127, so that the extended product neither overflows
-// nor underflows.
-[[gnu::always_inline]] inline bool HeldBitsTimes(std::uint64_t acc, std::uint64_t b, std::uint64_t& product) {
-  constexpr int dropped = 64 - AccumulatorBits;
-  // Each significand at the top of a word: the product lies in [2^126, 2^128).
-  const unsigned __int128 exact = static_cast<unsigned __int128>(acc << 11 | HeldSignBit) * (b << 11 | HeldSignBit);
-  const std::uint64_t high = static_cast<std::uint64_t>(exact >> 64);
-  const std::uint64_t low = static_cast<std::uint64_t>(exact);
-  // The top 64 bits, and the rest below them as a fraction of their last bit.
-  const std::uint64_t narrow = (high >> 63) ^ 1;
-  const std::uint64_t kept = high << narrow | ((low >> 63) & narrow);
-  const std::uint64_t rest = low << narrow;
-  const std::uint64_t up = static_cast<std::uint64_t>(rest > HeldSignBit) | (static_cast<std::uint64_t>(rest == HeldSignBit) & kept);
-  // kept + up to its top 40 bits, ties away: 2^39 to 2^40, which the
-  // exponent field below absorbs as a carry.
-  const std::uint64_t rounded =
-      (kept >> dropped) +
-      (((kept & ((std::uint64_t{1} << dropped) - 1)) + up + (std::uint64_t{1} << (dropped - 1))) >> dropped);
-  const std::uint64_t biased = ((acc >> 52) & 0x7ff) + ((b >> 52) & 0x7ff) - narrow - 1023;
-  const std::uint64_t magnitude = (biased << 52) + (rounded << (53 - AccumulatorBits));
-  if (magnitude >= HeldLimitBits) return false;
-  product = magnitude < HeldFloorBits ? 0 : ((acc ^ b) & HeldSignBit) | magnitude;
-  return true;
-}
-
-// A product that the accumulator cannot hold is a trapped overflow; the
-// command ends on it, so the rest of the power is not computed.
-double AccumulatorOverflow() {
-  RaiseFpFault(TFpFault::fpOverflow);
-  return 0;
-}
-
-// The number of bits from the first to the last one of a finite, nonzero b's
-// significand; 64 for an infinity or a NaN.
-int SignificantBits(double b) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(b);
-  const std::uint64_t exponent = (bits >> 52) & 0x7ff;
-  if (exponent == 0x7ff) return 64;
-  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  const std::uint64_t significand = exponent != 0 ? fraction | (std::uint64_t{1} << 52) : fraction;
-  return std::bit_width(significand) - std::countr_zero(significand);
-}
-
-// b to the integer power n (n from -9 to 9, not 0; count its magnitude),
-// every partial product rounded into the accumulator, one after the other:
-// even b^1 carries only 40 bits.
+// b to the integer power n (n from -9 to 9, not 0; count its magnitude) by
+// the accumulator's steps.
 double PowerByHeldSteps(double b, int n, int count) {
   std::uint64_t held = 0;
-  if (!DoubleToHeld(b, held)) return AccumulatorOverflow();
-  // Once zero, the accumulator stays +0.
-  const std::uint64_t bBits = std::bit_cast<std::uint64_t>(b);
-  for (int k = 1; k < count && held != 0; ++k)
-    if (!HeldBitsTimes(held, bBits, held)) return AccumulatorOverflow();
+  if (!accumulator::Power(b, count, held)) return AccumulatorOverflow();
   const double value = std::bit_cast<double>(held);
   // An accumulator that fell to zero makes 1/acc a division by zero, left to the flags.
   return n > 0 ? value : static_cast<double>(1.0L / value);
@@ -185,7 +113,7 @@ double PowerByHeldSteps(double b, int n, int count) {
 // The general case, a b of many bits, first.
 double IntegerPower(double b, int n) {
   const int count = n < 0 ? -n : n;
-  const int bits = SignificantBits(b);
+  const int bits = accumulator::SignificantBits(b);
   if (bits * (count - 1) > AccumulatorBits) return PowerByHeldSteps(b, n, count);
   return FewBitsPower(b, n, count, bits);
 }
@@ -202,9 +130,14 @@ TExtended SineQuotient(TExtended x) { return x / std::sqrt(1.0L - x * x); }
 
 }  // namespace
 
+[[gnu::noinline]] double AccumulatorOverflow() {
+  RaiseFpFault(TFpFault::fpOverflow);
+  return 0;
+}
+
 bool AccumulatorTimes(double acc, double b, double& product) {
   std::uint64_t bits = 0;
-  if (!HeldBitsTimes(std::bit_cast<std::uint64_t>(acc), std::bit_cast<std::uint64_t>(b), bits)) return false;
+  if (!accumulator::Times(std::bit_cast<std::uint64_t>(acc), std::bit_cast<std::uint64_t>(b), bits)) return false;
   product = std::bit_cast<double>(bits);
   return true;
 }

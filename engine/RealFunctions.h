@@ -4,6 +4,7 @@
 // A fault that no guard catches is left to the floating-point flags.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -33,6 +34,91 @@ TExtended Round48(TExtended v);
 // raised here).
 bool AccumulatorTimes(double acc, double b, double& product);
 
+// The accumulator's steps on the bits of doubles, which hold every value it
+// can hold.
+namespace accumulator {
+
+inline constexpr int AccumulatorBits = 40;
+
+// The bits of the held values, which are all doubles. A held value can be
+// at most 2^127 - 2^87, and at least 2^-128.
+inline constexpr std::uint64_t HeldSignBit = std::uint64_t{1} << 63;
+inline constexpr std::uint64_t HeldLimitBits = std::uint64_t{1023 + 127} << 52;
+inline constexpr std::uint64_t HeldFloorBits = std::uint64_t{1023 - 128} << 52;
+
+// The accumulator conversion for a double, on its bits: half a unit of the
+// 40th bit added to the magnitude carries into the kept bits just when the
+// value lies at or beyond the midpoint, so ties go away from zero; a carry
+// out of the significand raises the exponent. The held value's bits, +0 for
+// anything below the range; false when v cannot be held.
+inline bool FromDouble(double v, std::uint64_t& held) {
+  constexpr std::uint64_t dropped = (std::uint64_t{1} << (53 - AccumulatorBits)) - 1;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  // An infinity or a NaN rounds to beyond the limit too.
+  const std::uint64_t rounded = ((bits & ~HeldSignBit) + (dropped + 1) / 2) & ~dropped;
+  if (rounded >= HeldLimitBits) return false;
+  held = rounded < HeldFloorBits ? 0 : rounded | (bits & HeldSignBit);
+  return true;
+}
+
+// acc * b as the extended product rounds it (64 bits, to nearest, ties to
+// even) and then the accumulator (40 bits, ties away from zero), both
+// roundings done on one exact 128-bit product of the significands: acc is
+// (the bits of) a held value other than zero, b a normal double whose
+// magnitude is below 2^127, so that the extended product neither overflows
+// nor underflows.
+[[gnu::always_inline]] inline bool Times(std::uint64_t acc, std::uint64_t b, std::uint64_t& product) {
+  constexpr int dropped = 64 - AccumulatorBits;
+  // Each significand at the top of a word: the product lies in [2^126, 2^128).
+  const unsigned __int128 exact = static_cast<unsigned __int128>(acc << 11 | HeldSignBit) * (b << 11 | HeldSignBit);
+  const std::uint64_t high = static_cast<std::uint64_t>(exact >> 64);
+  const std::uint64_t low = static_cast<std::uint64_t>(exact);
+  // The top 64 bits, and the rest below them as a fraction of their last bit.
+  const std::uint64_t narrow = (high >> 63) ^ 1;
+  const std::uint64_t kept = high << narrow | ((low >> 63) & narrow);
+  const std::uint64_t rest = low << narrow;
+  const std::uint64_t up = static_cast<std::uint64_t>(rest > HeldSignBit) | (static_cast<std::uint64_t>(rest == HeldSignBit) & kept);
+  // kept + up to its top 40 bits, ties away: 2^39 to 2^40, which the
+  // exponent field below absorbs as a carry.
+  const std::uint64_t rounded =
+      (kept >> dropped) +
+      (((kept & ((std::uint64_t{1} << dropped) - 1)) + up + (std::uint64_t{1} << (dropped - 1))) >> dropped);
+  const std::uint64_t biased = ((acc >> 52) & 0x7ff) + ((b >> 52) & 0x7ff) - narrow - 1023;
+  const std::uint64_t magnitude = (biased << 52) + (rounded << (53 - AccumulatorBits));
+  if (magnitude >= HeldLimitBits) return false;
+  product = magnitude < HeldFloorBits ? 0 : ((acc ^ b) & HeldSignBit) | magnitude;
+  return true;
+}
+
+// The number of bits from the first to the last one of a finite, nonzero b's
+// significand; 64 for an infinity or a NaN.
+inline int SignificantBits(double b) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(b);
+  const std::uint64_t exponent = (bits >> 52) & 0x7ff;
+  if (exponent == 0x7ff) return 64;
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t significand = exponent != 0 ? fraction | (std::uint64_t{1} << 52) : fraction;
+  return std::bit_width(significand) - std::countr_zero(significand);
+}
+
+// b^count, count from 1 on, every partial product rounded into the
+// accumulator one after the other (even b^1 carries only 40 bits): the held
+// value's bits, false where a product cannot be held.
+inline bool Power(double b, int count, std::uint64_t& held) {
+  if (!FromDouble(b, held)) return false;
+  const std::uint64_t bBits = std::bit_cast<std::uint64_t>(b);
+  // Once zero, the accumulator stays +0.
+  for (int k = 1; k < count && held != 0; ++k)
+    if (!Times(held, bBits, held)) return false;
+  return true;
+}
+
+}  // namespace accumulator
+
+// A product that the accumulator cannot hold is a trapped overflow; the
+// command ends on it, so the rest of the power is not computed. Returns 0.
+double AccumulatorOverflow();
+
 // The codes each function raises, in the order its tests are made.
 double RealPower(double b, double e);  // b^e: ecNegativePower; ecTooBigNumber via RealExp
 // The n, from -9 to 9, of an exponent e that RealPower takes to the
@@ -40,6 +126,14 @@ double RealPower(double b, double e);  // b^e: ecNegativePower; ecTooBigNumber v
 // RealIntegerPower(b, n) is RealPower(b, e), step for step.
 int AccumulatorCount(double e);
 double RealIntegerPower(double b, int n);
+// RealIntegerPower(b, n) for n = 2 or 3, the powers programs raise most:
+// inline where it takes the accumulator's steps, for a b of many bits.
+inline double RealSmallPower(double b, int n) {
+  if (accumulator::SignificantBits(b) * (n - 1) <= accumulator::AccumulatorBits) return RealIntegerPower(b, n);
+  std::uint64_t held = 0;
+  return accumulator::Power(b, n, held) ? std::bit_cast<double>(held) : AccumulatorOverflow();
+}
+
 double RealLog10(double x);            // as RealLn
 double RealLogX(double x, double b);   // x to base b: ecInfiniteResult, ecInvalidBase...
 double RealArcSin(double x);           // ecArgumentBiggerThan1

@@ -61,7 +61,6 @@ constexpr TExtended ExtendedPowerOfTwo(int n) {
   return true;
 }
 
-
 // b to the integer power n (n from -9 to 9, not 0; count its magnitude) by
 // the accumulator's steps.
 double PowerByHeldSteps(double b, int n, int count) {

@@ -45,8 +45,8 @@ void Latency(benchmark::State& state) {
   benchmark::DoNotOptimize(last);
 }
 
-double Square(double x) { return RealSmallPower(x, 2); }  // as programs raise x^2 and x^3
-double Cube(double x) { return RealSmallPower(x, 3); }
+double Square(double x) { return RealIntegerPower(x, 2); }
+double Cube(double x) { return RealIntegerPower(x, 3); }
 double SquareRoot(double x) { return RealSqrt(x); }
 double Quotient(double x) { return RealDiv(x, 1.3); }
 double LibrarySin(double x) { return std::sin(x); }

@@ -61,21 +61,28 @@ constexpr TExtended ExtendedPowerOfTwo(int n) {
   return true;
 }
 
-// b to the integer power n (n from -9 to 9, not 0; count its magnitude) by
-// the accumulator's steps.
-double PowerByHeldSteps(double b, int n, int count) {
-  std::uint64_t held = 0;
-  if (!accumulator::Power(b, count, held)) return AccumulatorOverflow();
-  const double value = std::bit_cast<double>(held);
-  // An accumulator that fell to zero makes 1/acc a division by zero, left to the flags.
-  return n > 0 ? value : static_cast<double>(1.0L / value);
+// x / sqrt(1 - x^2), whose arctangent is the inverse sine for |x| < 1.
+TExtended SineQuotient(TExtended x) { return x / std::sqrt(1.0L - x * x); }
+
+// Out of line: the integer powers are the common case.
+[[gnu::noinline]] double PowerByLogarithm(double b, double e) {
+  if (b < 0) return RealFault(ecNegativePower);
+  // e * ln b is rounded to double before RealExp sees it.
+  return RealExp(static_cast<double>(TExtended{e} * std::log(TExtended{b})));
 }
 
-// The same power for a b with so few bits (bits of them) that every partial
+}  // namespace
+
+[[gnu::noinline]] double AccumulatorOverflow() {
+  RaiseFpFault(TFpFault::fpOverflow);
+  return 0;
+}
+
+// An integer power of a b with so few bits (bits of them) that every partial
 // product before the last fits 40 bits: only the last is rounded at all, as
 // the accumulator would round it; the partial magnitudes only grow (or only
 // shrink), so the last one alone decides whether the range is left.
-[[gnu::noinline]] double FewBitsPower(double b, int n, int count, int bits) {
+double accumulator::FewBitsPower(double b, int n, int count, int bits) {
   if (bits * count <= AccumulatorBits && std::fabs(b) >= 0x1p-100 && std::fabs(b) <= 0x1p100) {
     // Every product is exact, within the double range too: no rounding and
     // no conversion at all, only the accumulator's range to test.
@@ -107,31 +114,6 @@ double PowerByHeldSteps(double b, int n, int count) {
     return AccumulatorOverflow();
   }
   return static_cast<double>(n > 0 ? acc : 1.0L / acc);
-}
-
-// The general case, a b of many bits, first.
-double IntegerPower(double b, int n) {
-  const int count = n < 0 ? -n : n;
-  const int bits = accumulator::SignificantBits(b);
-  if (bits * (count - 1) > AccumulatorBits) return PowerByHeldSteps(b, n, count);
-  return FewBitsPower(b, n, count, bits);
-}
-
-// x / sqrt(1 - x^2), whose arctangent is the inverse sine for |x| < 1.
-TExtended SineQuotient(TExtended x) { return x / std::sqrt(1.0L - x * x); }
-
-// Out of line: the integer powers are the common case.
-[[gnu::noinline]] double PowerByLogarithm(double b, double e) {
-  if (b < 0) return RealFault(ecNegativePower);
-  // e * ln b is rounded to double before RealExp sees it.
-  return RealExp(static_cast<double>(TExtended{e} * std::log(TExtended{b})));
-}
-
-}  // namespace
-
-[[gnu::noinline]] double AccumulatorOverflow() {
-  RaiseFpFault(TFpFault::fpOverflow);
-  return 0;
 }
 
 bool AccumulatorTimes(double acc, double b, double& product) {
@@ -172,7 +154,7 @@ double RealPower(double b, double e) {
     // ToleranceAbove: the test stays with the doubles.
     if (!(std::fabs(e - n) < ToleranceAbove)) return PowerByLogarithm(b, e);
     if (n == 0) return 1;
-    return IntegerPower(b, n);
+    return RealIntegerPower(b, n);
   }
   return PowerByLogarithm(b, e);
 }
@@ -183,7 +165,6 @@ int AccumulatorCount(double e) {
   return std::fabs(e - n) < ToleranceAbove ? n : 0;
 }
 
-double RealIntegerPower(double b, int n) { return b == 0 ? 0 : IntegerPower(b, n); }
 
 // The factor's twelve digits show: log(1000) comes out about 5.2e-12 above 3.
 double RealLog10(double x) {

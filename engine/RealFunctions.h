@@ -113,6 +113,10 @@ inline bool Power(double b, int count, std::uint64_t& held) {
   return true;
 }
 
+// b^n (count its magnitude) for a b of `bits` significant bits, where every
+// partial product before the last fits 40 bits. Out of line.
+[[gnu::noinline]] double FewBitsPower(double b, int n, int count, int bits);
+
 }  // namespace accumulator
 
 // A product that the accumulator cannot hold is a trapped overflow; the
@@ -125,15 +129,20 @@ double RealPower(double b, double e);  // b^e: ecNegativePower; ecTooBigNumber v
 // accumulator as b^n with n not 0; 0 for any other exponent. For such an n,
 // RealIntegerPower(b, n) is RealPower(b, e), step for step.
 int AccumulatorCount(double e);
-double RealIntegerPower(double b, int n);
-// RealIntegerPower(b, n) for n = 2 or 3, the powers programs raise most:
-// inline where it takes the accumulator's steps, for a b of many bits.
-inline double RealSmallPower(double b, int n) {
-  if (accumulator::SignificantBits(b) * (n - 1) <= accumulator::AccumulatorBits) return RealIntegerPower(b, n);
+// Inline, as programs raise powers with an integer literal for exponent
+// more than any other function: a b of many bits takes the accumulator's
+// steps here, a b of few bits, whose partial products are exact, FewBitsPower.
+inline double RealIntegerPower(double b, int n) {
+  if (b == 0) return 0;
+  const int count = n < 0 ? -n : n;
+  const int bits = accumulator::SignificantBits(b);
+  if (bits * (count - 1) <= accumulator::AccumulatorBits) return accumulator::FewBitsPower(b, n, count, bits);
   std::uint64_t held = 0;
-  return accumulator::Power(b, n, held) ? std::bit_cast<double>(held) : AccumulatorOverflow();
+  if (!accumulator::Power(b, count, held)) return AccumulatorOverflow();
+  const double value = std::bit_cast<double>(held);
+  // An accumulator that fell to zero makes 1/acc a division by zero, left to the flags.
+  return n > 0 ? value : static_cast<double>(1.0L / value);
 }
-
 double RealLog10(double x);            // as RealLn
 double RealLogX(double x, double b);   // x to base b: ecInfiniteResult, ecInvalidBase...
 double RealArcSin(double x);           // ecArgumentBiggerThan1

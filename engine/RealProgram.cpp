@@ -272,10 +272,7 @@ rcSub: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} - VELTRIX_Y)));
 rcMul: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} * VELTRIX_Y)));
 rcDiv: VELTRIX_SET(check(RealDiv(VELTRIX_X, VELTRIX_Y)));
 rcPower: VELTRIX_SET(check(RealPower(VELTRIX_X, VELTRIX_Y)));
-opPowerCount: {
-  const int n = int{in->Aux} - 16;
-  VELTRIX_SET(check(n == 2 || n == 3 ? RealSmallPower(VELTRIX_X, n) : RealIntegerPower(VELTRIX_X, n)));
-}
+opPowerCount: VELTRIX_SET(check(RealIntegerPower(VELTRIX_X, int{in->Aux} - 16)));
 rcEqual:
 rcGreater:
 rcGreaterEqual:

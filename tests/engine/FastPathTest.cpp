@@ -10,7 +10,6 @@
 
 #include <bit>
 #include <cfenv>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -206,26 +205,6 @@ TEST(PowerAccumulator, IntegerPowersAsTheReferenceComputesThem) {
 }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// The inline squares and cubes of programs: the same bits and every flag,
-// inexact included, as RealIntegerPower, whichever of its paths a base takes.
-TEST(PowerAccumulator, InlineSmallPowersAreTheIntegerPowers) {
-  std::vector<double> bases = PowerBases();
-  bases.insert(bases.end(), {0.0, -0.0, 0x1p-1074, -0x1p-1030, 0x1.fffffffffffffp126, 1e200, DBL_MAX, HUGE_VAL,
-                             -HUGE_VAL, NAN});
-  for (const double b : bases)
-    for (const int n : {2, 3}) {
-      std::feclearexcept(FE_ALL_EXCEPT);
-      const double expected = RealIntegerPower(b, n);
-      KeepValue(expected);
-      const int expectedFlags = std::fetestexcept(FE_ALL_EXCEPT);
-      std::feclearexcept(FE_ALL_EXCEPT);
-      const double actual = RealSmallPower(b, n);
-      KeepValue(actual);
-      ASSERT_EQ(std::fetestexcept(FE_ALL_EXCEPT), expectedFlags) << std::hexfloat << b << " ^ " << n;
-      ASSERT_TRUE(SameBits(actual, expected)) << std::hexfloat << b << " ^ " << n;
-    }
-}
 
 // The doubles nearest k pi/2 and k pi, three either side of each, both signs:
 // there the reduction cancels most of the argument.

@@ -50,7 +50,7 @@ struct TRounds {
   }
 };
 
-// Two pieces: the ratio is the second's time over the first's.
+// Two pieces, as the Simpson and sweep benches time them.
 using TSideBySide = TRounds<2>;
 
 template <std::size_t N, typename... TWork>

@@ -1,5 +1,7 @@
 #include "Plot.h"
 
+#include "PlotTicks.h"
+
 #include <QByteArray>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -20,6 +22,8 @@
 namespace veltrix {
 
 namespace {
+
+QString Label(double v) { return QString::fromStdString(TickLabel(v)); }
 
 constexpr int MaxHeatCells = 1024;  // per side; the picture scales them up
 
@@ -50,55 +54,6 @@ TLayout MakeLayout(const TPlotSetup& setup) {
   layout.Plot = QRect(left, top, w - left - right, h - top - bottom);
   if (heat) layout.Scale = QRect(layout.Plot.right() + 22, top, 16, layout.Plot.height());
   return layout;
-}
-
-// A range with round ticks: step 1, 2 or 5 times a power of ten.
-struct TAxis {
-  double Low = 0, High = 1, Step = 0.2;
-};
-
-TAxis RoundAxis(long double low, long double high, bool widen) {
-  if (!(high > low)) {
-    const long double pad = std::max<long double>(1, std::fabs(low) / 10);
-    low -= pad;
-    high += pad;
-  }
-  const long double raw = (high - low) / 5;
-  const long double power = std::pow(10.0L, std::floor(std::log10(raw)));
-  long double step = power;
-  for (const long double f : {1.0L, 2.0L, 5.0L, 10.0L})
-    if (raw <= f * power) {
-      step = f * power;
-      break;
-    }
-  TAxis axis;
-  axis.Step = static_cast<double>(step);
-  if (widen) {
-    low = std::floor(low / step) * step;
-    high = std::ceil(high / step) * step;
-  }
-  axis.Low = static_cast<double>(std::max<long double>(low, -1.7e308L));
-  axis.High = static_cast<double>(std::min<long double>(high, 1.7e308L));
-  return axis;
-}
-
-std::vector<double> Ticks(const TAxis& axis) {
-  std::vector<double> ticks;
-  const long double first = std::ceil(static_cast<long double>(axis.Low) / axis.Step - 1e-9L);
-  for (long double i = first; ticks.size() < 50; ++i) {
-    const long double v = i * axis.Step;
-    if (v > axis.High + axis.Step * 1e-9L) break;
-    ticks.push_back(std::fabs(v) < axis.Step * 1e-9L ? 0.0 : static_cast<double>(v));
-  }
-  return ticks;
-}
-
-QString Label(double v) { return QString::number(v, 'g', 10); }
-
-// Position of v on the axis, 0 at Low to 1 at High.
-double Fraction(const TAxis& axis, double v) {
-  return static_cast<double>((static_cast<long double>(v) - axis.Low) /
-                             (static_cast<long double>(axis.High) - axis.Low));
 }
 
 // One pixel column of one curve: its values and where the curve comes from.

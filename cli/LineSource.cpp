@@ -4,11 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace veltrix {
+#include "IoFailure.h"
 
-std::string CannotReadMessage(const std::string& name, int error) {
-  return "cannot read '" + name + "': " + std::strerror(error);
-}
+namespace veltrix {
 
 TStreamLines::TStreamLines(std::FILE* stream, std::string name)
     : Stream_(stream), Name_(std::move(name)) {}

@@ -15,7 +15,7 @@ class TLineSource {
   virtual ~TLineSource() = default;
   // The next line without its line break.
   virtual TRead Next(std::string& line) = 0;
-  // Why rdError: "cannot read 'FILE': REASON".
+  // Why rdError: "cannot read FILE: REASON" (IoFailure.h).
   virtual std::string ErrorMessage() const = 0;
   // A person at a terminal: Ctrl-C there clears the line and cancels only
   // the line it interrupts.
@@ -40,8 +40,5 @@ class TStreamLines final : public TLineSource {
   std::size_t Capacity_ = 0;
   int Error_ = 0;
 };
-
-// "cannot read 'FILE': REASON", the reason being the system's for errno.
-std::string CannotReadMessage(const std::string& name, int error);
 
 }  // namespace veltrix

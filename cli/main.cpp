@@ -15,6 +15,7 @@
 #include "CliOptions.h"
 #include "EvaluateCommand.h"
 #include "Interrupt.h"
+#include "IoFailure.h"
 #include "LineEditor.h"
 #include "LineSource.h"
 #include "OutputWriter.h"
@@ -47,7 +48,7 @@ int RunSessionFrom(const TCliOptions& options, TOutputWriter& writer, TCancelTok
     std::cerr << "veltrix-cli: " << CannotReadMessage(*options.File, errno) << '\n';
     return ceUsage;
   }
-  TStreamLines lines(stream, fromStdin ? "-" : *options.File);
+  TStreamLines lines(stream, fromStdin ? std::string(StandardInputName) : *options.File);
   const int status = DriveSession(session, lines, cancel, progress, std::cerr);
   if (!fromStdin) std::fclose(stream);
   return status;

@@ -65,10 +65,10 @@ TEST(SessionLines, AFileThatCannotBeReadIsReportedInEitherFormat) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err,
-              "veltrix-cli: cannot read '/nonexistent/lines': No such file or directory\n");
+              "veltrix-cli: cannot read /nonexistent/lines: No such file or directory\n");
     const TRun folder = RunCli({"--format", format, "-f", "/tmp"});
     EXPECT_EQ(folder.status, 2);
-    EXPECT_EQ(folder.err, "veltrix-cli: cannot read '/tmp': Is a directory\n");
+    EXPECT_EQ(folder.err, "veltrix-cli: cannot read /tmp: Is a directory\n");
   }
   // "-" is standard input.
   const TRun dash = RunCli({"-f", "-"}, "6*7\n");

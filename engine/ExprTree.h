@@ -10,39 +10,19 @@
 #include <vector>
 
 #include "Complex.h"
+#include "Operations.h"
 
 namespace veltrix {
 
-// A keyword's node code is its index in the keyword table of its mode; the
+// The node codes, made from the operation lists (Operations.h): a
+// keyword's node code is its index in the keyword table of its mode; the
 // variables, the signs, the infix operators and the literal follow.
-enum TRealCode : std::uint8_t {
-  rcAbs, rcSqrt, rcInt, rcU1, rcU2, rcSgn, rcRound, rcTrunc, rcFrac,
-  rcSin, rcCos, rcTan, rcAsin, rcAcos, rcAtan,
-  rcSinh, rcCosh, rcTanh, rcAsinh, rcAcosh, rcAtanh,
-  rcExp, rcLn, rcLog, rcNot, rcMin, rcMax, rcLogX, rcIf, rcSimpson,
-  rcPi, rcE,
-  rcVar1, rcVar2, rcVar3,
-  rcPlus, rcMinus,  // unary signs; no parse makes rcPlus
-  rcAdd, rcSub, rcMul, rcDiv, rcPower, rcEqual, rcAnd, rcOr,
-  rcGreater, rcGreaterEqual, rcLess, rcLessEqual,
-  rcNumber,
-};
-
-enum TComplexCode : std::uint8_t {
-  ccAbs, ccRe, ccIm, ccArg, ccSqrt, ccInt, ccU1, ccU2, ccSgn, ccRound, ccTrunc, ccFrac,
-  ccSin, ccCos, ccTan, ccAsin, ccAcos, ccAtan,
-  ccSinh, ccCosh, ccTanh, ccAsinh, ccAcosh, ccAtanh,
-  ccExp, ccLn, ccLog, ccNot, ccMin, ccMax, ccLogX, ccIf, ccSimpson,
-  ccPi, ccI, ccE,
-  ccVar1, ccVar2, ccVar3,
-  ccPlus, ccMinus,  // unary signs; no parse makes ccPlus
-  ccAdd, ccSub, ccMul, ccDiv, ccPower, ccEqual, ccAnd, ccOr,
-  ccGreater, ccGreaterEqual, ccLess, ccLessEqual,
-  ccNumber,
-};
-
-static_assert(rcPi == 30 && rcVar1 == 32 && rcMinus == 36 && rcAdd == 37 && rcNumber == 49);
-static_assert(ccPi == 33 && ccVar1 == 36 && ccMinus == 40 && ccAdd == 41 && ccNumber == 53);
+#define VELTRIX_REAL_ENUMERATOR(Name, Code, Text, Arity, Form, Carrier) rc##Name,
+#define VELTRIX_COMPLEX_ENUMERATOR(Name, Code, Text, Arity, Form, Carrier) cc##Name,
+enum TRealCode : std::uint8_t { VELTRIX_REAL_OPERATIONS(VELTRIX_REAL_ENUMERATOR) };
+enum TComplexCode : std::uint8_t { VELTRIX_COMPLEX_OPERATIONS(VELTRIX_COMPLEX_ENUMERATOR) };
+#undef VELTRIX_COMPLEX_ENUMERATOR
+#undef VELTRIX_REAL_ENUMERATOR
 
 // One node. Code alone says which other fields are in use; a number literal
 // carries its value in place of the links (Value.Real in real mode,

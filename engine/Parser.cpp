@@ -1,6 +1,7 @@
 #include "Parser.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "ParseErrors.h"
@@ -17,17 +18,30 @@ struct TParsed {
 // The node codes that differ between the modes.
 struct TModeCodes {
   std::uint8_t Minus, UnaryMinus, Number;
-  std::uint8_t Min, If, Simpson;  // first call with 2, 3 and 4 arguments
 };
 
-constexpr TModeCodes RealCodes{rcSub, rcMinus, rcNumber, rcMin, rcIf, rcSimpson};
-constexpr TModeCodes ComplexCodes{ccSub, ccMinus, ccNumber, ccMin, ccIf, ccSimpson};
+constexpr TModeCodes RealCodes{rcSub, rcMinus, rcNumber};
+constexpr TModeCodes ComplexCodes{ccSub, ccMinus, ccNumber};
+
+// The argument count of each function keyword, from the operation list; a
+// call of four takes its integration variable too.
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N> Arities(const TOperation (&list)[N]) {
+  std::array<std::uint8_t, N> arities{};
+  for (std::size_t i = 0; i < N; ++i) arities[i] = list[i].Arity;
+  return arities;
+}
+
+constexpr auto RealArities = Arities(RealOperations);
+constexpr auto ComplexArities = Arities(ComplexOperations);
+static_assert(RealArities[rcSimpson] == 4 && ComplexArities[ccSimpson] == 4);
 
 class TParser {
  public:
   TParser(TNumberMode mode, TNodePool& pool)
       : Mode_(mode),
         Codes_(mode == TNumberMode::nmComplex ? ComplexCodes : RealCodes),
+        Arities_(mode == TNumberMode::nmComplex ? ComplexArities.data() : RealArities.data()),
         Pool_(pool),
         Scan_(Scan) {}
 
@@ -65,6 +79,7 @@ class TParser {
 
   TNumberMode Mode_;
   TModeCodes Codes_;
+  const std::uint8_t* Arities_;  // by node code
   TNodePool& Pool_;
   // The thread's scanner, reached once: each reach for a thread's own
   // variable costs a call, and the parser reads the token millions of times.
@@ -206,10 +221,12 @@ TParsed TParser::Number() {
 
 // call ::= function "(" relation [ "," relation [ "," relation
 //          [ "," relation "," variable ] ] ] ")"
-// The keyword fixes the count: min, max and logx take two arguments, if
-// three, simpson four and its integration variable; the others one.
+// The keyword fixes the count (its arity in the operation list): min, max
+// and logx take two arguments, if three, simpson four and its integration
+// variable; the others one.
 TParsed TParser::Call() {
   const std::uint8_t code = Scan_.TokenValue.Code;
+  const int arity = Arities_[code];
   NextToken();
   const TLevel level(*this);
   if (!level.Open) return {};
@@ -217,15 +234,15 @@ TParsed TParser::Call() {
   std::uint8_t varCode = 0;
   ExpectToken(tkOpenParen);
   args[0] = Relation();
-  if (code >= Codes_.Min) {
+  if (arity >= 2) {
     ExpectToken(tkComma);
     args[1] = Relation();
   }
-  if (code >= Codes_.If) {
+  if (arity >= 3) {
     ExpectToken(tkComma);
     args[2] = Relation();
   }
-  if (code == Codes_.Simpson) {
+  if (arity == 4) {
     ExpectToken(tkComma);
     args[3] = Relation();
     ExpectToken(tkComma);

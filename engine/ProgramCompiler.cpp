@@ -7,6 +7,7 @@
 // its slot. Intermediate values take the slots of a stack whose depth is
 // known when the program is built.
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <type_traits>
@@ -25,11 +26,10 @@ namespace {
 // What differs between the modes' trees.
 struct TRealTraits {
   static constexpr bool Complex = false;
-  static constexpr std::uint8_t FirstTwoArgument = rcMin, LastTwoArgument = rcLogX;
+  static constexpr const auto& Operations = RealOperations;
   static constexpr std::uint8_t If = rcIf, Simpson = rcSimpson, And = rcAnd, Or = rcOr;
-  static constexpr std::uint8_t Plus = rcPlus, Minus = rcMinus, Number = rcNumber;
-  static constexpr std::uint8_t Var1 = rcVar1, Var3 = rcVar3, FirstBinary = rcAdd;
-  static constexpr std::uint8_t LastComparison = rcLessEqual;
+  static constexpr std::uint8_t Plus = rcPlus, Number = rcNumber;
+  static constexpr std::uint8_t Var1 = rcVar1, Var3 = rcVar3;
   static bool IsConstant(std::uint8_t code) { return code == rcPi || code == rcE; }
   static double ConstantValue(std::uint8_t code) {
     return code == rcPi ? evaluator::ShortPi : evaluator::ShortE;
@@ -41,11 +41,10 @@ struct TRealTraits {
 
 struct TComplexTraits {
   static constexpr bool Complex = true;
-  static constexpr std::uint8_t FirstTwoArgument = ccMin, LastTwoArgument = ccLogX;
+  static constexpr const auto& Operations = ComplexOperations;
   static constexpr std::uint8_t If = ccIf, Simpson = ccSimpson, And = ccAnd, Or = ccOr;
-  static constexpr std::uint8_t Plus = ccPlus, Minus = ccMinus, Number = ccNumber;
-  static constexpr std::uint8_t Var1 = ccVar1, Var3 = ccVar3, FirstBinary = ccAdd;
-  static constexpr std::uint8_t LastComparison = ccLessEqual;
+  static constexpr std::uint8_t Plus = ccPlus, Number = ccNumber;
+  static constexpr std::uint8_t Var1 = ccVar1, Var3 = ccVar3;
   static bool IsConstant(std::uint8_t code) { return code == ccPi || code == ccI || code == ccE; }
   static TComplex ConstantValue(std::uint8_t code) {
     if (code == ccI) return {0, 1};
@@ -289,13 +288,19 @@ class TCompiler {
     return AdvanceOperation(t);
   }
 
-  static int OperandCount(std::uint8_t code) {
-    if (code < Traits::FirstTwoArgument) return 1;
-    if (code <= Traits::LastTwoArgument) return 2;
-    if (code == Traits::Plus || code == Traits::Minus) return 1;
-    if (code >= Traits::FirstBinary && code <= Traits::LastComparison) return 2;
-    return 0;  // a code no parse makes
-  }
+  // The operands of an instruction that computes the node from them; the
+  // leaves and the branching nodes have none here, and neither has a code
+  // no parse makes.
+  static constexpr std::array<std::uint8_t, 256> OperandCounts = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (const TOperation& op : Traits::Operations) {
+      const bool computed = op.Form == TOperationForm::Call || op.Form == TOperationForm::Own ||
+                            op.Form == TOperationForm::Unused;
+      counts[op.Code] = computed ? op.Arity : 0;
+    }
+    return counts;
+  }();
+  static int OperandCount(std::uint8_t code) { return OperandCounts[code]; }
 
   // Dest := code(operands), the operands computed in the mode's order.
   bool AdvanceOperation(std::size_t t) {

@@ -9,11 +9,9 @@
 
 namespace veltrix {
 
-// The keyword tables and the node codes must agree: a keyword's index is its code.
+// A variable's code follows the keywords': the scanner counts from Var1.
 static_assert(RealKeywords.size() == rcVar1 && RealFunctionCount == rcPi);
 static_assert(ComplexKeywords.size() == ccVar1 && ComplexFunctionCount == ccPi);
-static_assert(RealKeywords[rcSimpson] == "simpson" && ComplexKeywords[ccSimpson] == "simpson");
-static_assert(ComplexKeywords[ccI] == "i" && RealKeywords[rcE] == "e" && ComplexKeywords[ccE] == "e");
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "Complex.h"
 #include "NumberMode.h"
+#include "Operations.h"
 
 namespace veltrix {
 
@@ -34,23 +35,15 @@ enum TTokenKind : std::uint8_t {
 inline constexpr std::array<std::string_view, 11> TokenKindNames = {
     " = ", "+ o -", ",", "end", "function", "(", "* o /", "^", ")", "number", "variable"};
 
-// The keyword tables. A keyword's index is its token value and its node code;
-// the function keywords come first, then the named constants.
-inline constexpr std::array<std::string_view, 32> RealKeywords = {
-    "abs", "sqrt", "int", "u1", "u2", "sgn", "round", "trunc", "frac",
-    "sin", "cos", "tan", "asin", "acos", "atan",
-    "sinh", "cosh", "tanh", "asinh", "acosh", "atanh",
-    "exp", "ln", "log", "not", "min", "max", "logx", "if", "simpson",
-    "pi", "e"};
-inline constexpr std::size_t RealFunctionCount = 30;
-
-inline constexpr std::array<std::string_view, 36> ComplexKeywords = {
-    "abs", "re", "im", "arg", "sqrt", "int", "u1", "u2", "sgn", "round", "trunc", "frac",
-    "sin", "cos", "tan", "asin", "acos", "atan",
-    "sinh", "cosh", "tanh", "asinh", "acosh", "atanh",
-    "exp", "ln", "log", "not", "min", "max", "logx", "if", "simpson",
-    "pi", "i", "e"};
-inline constexpr std::size_t ComplexFunctionCount = 33;
+// The keyword tables, from the operation lists. A keyword's index is its
+// token value and its node code; the function keywords come first, then the
+// named constants.
+inline constexpr std::size_t RealFunctionCount = operations::FunctionCount(RealOperations);
+inline constexpr std::size_t ComplexFunctionCount = operations::FunctionCount(ComplexOperations);
+inline constexpr auto RealKeywords =
+    operations::Keywords<operations::KeywordCount(RealOperations)>(RealOperations);
+inline constexpr auto ComplexKeywords =
+    operations::Keywords<operations::KeywordCount(ComplexOperations)>(ComplexOperations);
 
 // The value of the current token. Code is the operator's node code, the
 // keyword's index or the variable's code; Real (real mode) or Complex

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -21,52 +20,27 @@ namespace {
 constexpr TNumberMode R = TNumberMode::nmReal;
 constexpr TNumberMode C = TNumberMode::nmComplex;
 
-// The node codes as numbers, apart from the enums, so that a slip in either
-// shows. Complex codes are the real ones plus 4 from the variables on.
-std::string CodeName(TNumberMode mode, int code) {
-  const bool complex = mode == C;
-  const std::size_t keywords = complex ? ComplexKeywords.size() : RealKeywords.size();
-  if (static_cast<std::size_t>(code) < keywords) {
-    return std::string(complex ? ComplexKeywords[code] : RealKeywords[code]);
-  }
-  static const std::map<int, std::string> realNames = {
-      {32, "v1"}, {33, "v2"}, {34, "v3"}, {35, "plus"}, {36, "neg"}, {37, "+"}, {38, "-"},
-      {39, "*"}, {40, "/"}, {41, "^"}, {42, "="}, {43, "&"}, {44, "|"}, {45, ">"},
-      {46, ">="}, {47, "<"}, {48, "<="}};
-  const auto found = realNames.find(complex ? code - 4 : code);
-  return found == realNames.end() ? "?" + std::to_string(code) : found->second;
-}
-
-// The links a node code uses, from the code tables.
-int Arity(TNumberMode mode, int code) {
-  // The first code of each band: two, three, four links, none (constants
-  // and variables), one (the signs), two (the infix operators).
-  const int realFirst[] = {25, 28, 29, 30, 35, 37};
-  const int complexFirst[] = {28, 31, 32, 33, 39, 41};
-  const int* first = mode == C ? complexFirst : realFirst;
-  const int arity[] = {1, 2, 3, 4, 0, 1, 2};
-  int band = 0;
-  while (band < 6 && code >= first[band]) ++band;
-  return arity[band];
-}
-
-// A tree as a prefix text: "(+ 1 (neg v1))"; "_" is an empty link and
-// "@32" the VarCode of a simpson node.
+// A tree as a prefix text of the operations' names: "(Add 1 (Minus Var1))";
+// "_" is an empty link and "@Var1" the VarCode of a simpson node.
 std::string Show(TNumberMode mode, const TExprNode* node) {
   if (node == nullptr) return "_";
-  if (node->Code == (mode == C ? 53 : 49)) {
+  const TOperation* op = FindOperation(mode, node->Code);
+  if (op == nullptr) return "?" + std::to_string(node->Code);
+  if (op->Name == "Number") {
     const double value = mode == C ? node->Value.Complex.re : node->Value.Real;
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
     if (mode == C && node->Value.Complex.im != 0) return "?im";
     return text;
   }
-  std::string text = CodeName(mode, node->Code);
-  const int arity = Arity(mode, node->Code);
-  if (arity == 0) return text;
+  std::string text(op->Name);
+  if (op->Arity == 0) return text;
   const TExprNode* children[] = {node->Child1, node->Child2, node->Child3, node->Child4};
-  for (int i = 0; i < arity; ++i) text += " " + Show(mode, children[i]);
-  if (node->Code == (mode == C ? 32 : 29)) text += " @" + std::to_string(node->VarCode);
+  for (int i = 0; i < op->Arity; ++i) text += " " + Show(mode, children[i]);
+  if (op->Name == "Simpson") {
+    const TOperation* var = FindOperation(mode, node->VarCode);
+    text += " @" + (var != nullptr ? std::string(var->Name) : std::to_string(node->VarCode));
+  }
   return "(" + text + ")";
 }
 
@@ -99,60 +73,60 @@ TEST_P(Shapes, BuildTheTreeWithoutMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Precedence, Shapes, ::testing::Values(
-    ShapeCase{R, "1-2-3", "", "(- (- 1 2) 3)"},
-    ShapeCase{C, "1-2-3", "", "(- (- 1 2) 3)"},
-    ShapeCase{R, "1<2<3", "", "(< (< 1 2) 3)"},
-    ShapeCase{R, "1>=2<=3=4>5", "", "(> (= (<= (>= 1 2) 3) 4) 5)"},
-    ShapeCase{C, "1>=2<=3=4>5", "", "(> (= (<= (>= 1 2) 3) 4) 5)"},
-    ShapeCase{R, "a|b&c", "abc", "(| v1 (& v2 v3))"},
-    ShapeCase{C, "a|b&c", "abc", "(| v1 (& v2 v3))"},
-    ShapeCase{R, "1+2<3", "", "(< (+ 1 2) 3)"},
-    ShapeCase{R, "8/4*2", "", "(* (/ 8 4) 2)"},
-    ShapeCase{R, "1+2*3^2", "", "(+ 1 (* 2 (^ 3 2)))"},
-    ShapeCase{R, "(1+2)*3", "", "(* (+ 1 2) 3)"},
+    ShapeCase{R, "1-2-3", "", "(Sub (Sub 1 2) 3)"},
+    ShapeCase{C, "1-2-3", "", "(Sub (Sub 1 2) 3)"},
+    ShapeCase{R, "1<2<3", "", "(Less (Less 1 2) 3)"},
+    ShapeCase{R, "1>=2<=3=4>5", "", "(Greater (Equal (LessEqual (GreaterEqual 1 2) 3) 4) 5)"},
+    ShapeCase{C, "1>=2<=3=4>5", "", "(Greater (Equal (LessEqual (GreaterEqual 1 2) 3) 4) 5)"},
+    ShapeCase{R, "a|b&c", "abc", "(Or Var1 (And Var2 Var3))"},
+    ShapeCase{C, "a|b&c", "abc", "(Or Var1 (And Var2 Var3))"},
+    ShapeCase{R, "1+2<3", "", "(Less (Add 1 2) 3)"},
+    ShapeCase{R, "8/4*2", "", "(Mul (Div 8 4) 2)"},
+    ShapeCase{R, "1+2*3^2", "", "(Add 1 (Mul 2 (Power 3 2)))"},
+    ShapeCase{R, "(1+2)*3", "", "(Mul (Add 1 2) 3)"},
     ShapeCase{R, "((7))", "", "7"},
-    ShapeCase{R, "2^3^2", "", "(^ 2 (^ 3 2))"},
-    ShapeCase{C, "2^3^2", "", "(^ 2 (^ 3 2))"},
-    ShapeCase{R, "2^(-3)", "", "(^ 2 (neg 3))"}));
+    ShapeCase{R, "2^3^2", "", "(Power 2 (Power 3 2))"},
+    ShapeCase{C, "2^3^2", "", "(Power 2 (Power 3 2))"},
+    ShapeCase{R, "2^(-3)", "", "(Power 2 (Minus 3))"}));
 
 INSTANTIATE_TEST_SUITE_P(Signs, Shapes, ::testing::Values(
-    ShapeCase{R, "-2^2", "", "(neg (^ 2 2))"},
-    ShapeCase{C, "-2^2", "", "(neg (^ 2 2))"},
-    ShapeCase{R, "2*-3", "", "(* 2 (neg 3))"},
-    ShapeCase{R, "2--3", "", "(- 2 (neg 3))"},
-    ShapeCase{R, "1<-1", "", "(< 1 (neg 1))"},
-    ShapeCase{R, "-1-1", "", "(- (neg 1) 1)"},
+    ShapeCase{R, "-2^2", "", "(Minus (Power 2 2))"},
+    ShapeCase{C, "-2^2", "", "(Minus (Power 2 2))"},
+    ShapeCase{R, "2*-3", "", "(Mul 2 (Minus 3))"},
+    ShapeCase{R, "2--3", "", "(Sub 2 (Minus 3))"},
+    ShapeCase{R, "1<-1", "", "(Less 1 (Minus 1))"},
+    ShapeCase{R, "-1-1", "", "(Sub (Minus 1) 1)"},
     ShapeCase{R, "+2", "", "2"},
     ShapeCase{C, "|2", "", "2"},
-    ShapeCase{R, "2*+x", "x", "(* 2 v1)"}));
+    ShapeCase{R, "2*+x", "x", "(Mul 2 Var1)"}));
 
 INSTANTIATE_TEST_SUITE_P(Calls, Shapes, ::testing::Values(
-    ShapeCase{R, "SIN(X)", "X", "(sin v1)"},
-    ShapeCase{C, "SIN(X)", "X", "(sin v1)"},
-    ShapeCase{R, "min(1,2)+max(3,4)+logx(2,8)", "", "(+ (+ (min 1 2) (max 3 4)) (logx 2 8))"},
-    ShapeCase{R, "if(x>0, x, -x)", "x", "(if (> v1 0) v1 (neg v1))"},
-    ShapeCase{C, "if(x>0, x, -x)", "x", "(if (> v1 0) v1 (neg v1))"},
-    ShapeCase{R, "simpson(x^2, 0, 1, 10, x)", "x", "(simpson (^ v1 2) 0 1 10 @32)"},
-    ShapeCase{C, "simpson(x^2, 0, 1, 10, x)", "x", "(simpson (^ v1 2) 0 1 10 @36)"},
-    ShapeCase{R, "simpson(y, 0, 1, 10, z)", "xyz", "(simpson v2 0 1 10 @34)"},
-    ShapeCase{R, "simpson(x, 0, 1, 10, pi)", "x", "(simpson v1 0 1 10 @30)"},
-    ShapeCase{C, "simpson(x, 0, 1, 10, pi)", "x", "(simpson v1 0 1 10 @33)"},
-    ShapeCase{C, "simpson(x, 0, 1, 10, i)", "x", "(simpson v1 0 1 10 @34)"},
-    ShapeCase{C, "re(2*i)+im(i)-arg(e)", "", "(- (+ (re (* 2 i)) (im i)) (arg e))"},
+    ShapeCase{R, "SIN(X)", "X", "(Sin Var1)"},
+    ShapeCase{C, "SIN(X)", "X", "(Sin Var1)"},
+    ShapeCase{R, "min(1,2)+max(3,4)+logx(2,8)", "", "(Add (Add (Min 1 2) (Max 3 4)) (LogX 2 8))"},
+    ShapeCase{R, "if(x>0, x, -x)", "x", "(If (Greater Var1 0) Var1 (Minus Var1))"},
+    ShapeCase{C, "if(x>0, x, -x)", "x", "(If (Greater Var1 0) Var1 (Minus Var1))"},
+    ShapeCase{R, "simpson(x^2, 0, 1, 10, x)", "x", "(Simpson (Power Var1 2) 0 1 10 @Var1)"},
+    ShapeCase{C, "simpson(x^2, 0, 1, 10, x)", "x", "(Simpson (Power Var1 2) 0 1 10 @Var1)"},
+    ShapeCase{R, "simpson(y, 0, 1, 10, z)", "xyz", "(Simpson Var2 0 1 10 @Var3)"},
+    ShapeCase{R, "simpson(x, 0, 1, 10, pi)", "x", "(Simpson Var1 0 1 10 @Pi)"},
+    ShapeCase{C, "simpson(x, 0, 1, 10, pi)", "x", "(Simpson Var1 0 1 10 @Pi)"},
+    ShapeCase{C, "simpson(x, 0, 1, 10, i)", "x", "(Simpson Var1 0 1 10 @I)"},
+    ShapeCase{C, "re(2*i)+im(i)-arg(e)", "", "(Sub (Add (Re (Mul 2 I)) (Im I)) (Arg E))"},
     ShapeCase{R, "not(abs(sqrt(int(u1(u2(sgn(round(trunc(frac(1))))))))))", "",
-              "(not (abs (sqrt (int (u1 (u2 (sgn (round (trunc (frac 1))))))))))"},
+              "(Not (Abs (Sqrt (Int (U1 (U2 (Sgn (Round (Trunc (Frac 1))))))))))"},
     ShapeCase{C, "exp(ln(log(tanh(atanh(acosh(asinh(cosh(sinh(atan(acos(asin(tan(cos(pi))))))))))))))", "",
-              "(exp (ln (log (tanh (atanh (acosh (asinh (cosh (sinh (atan (acos (asin (tan (cos pi))))))))))))))"}));
+              "(Exp (Ln (Log (Tanh (Atanh (Acosh (Asinh (Cosh (Sinh (Atan (Acos (Asin (Tan (Cos Pi))))))))))))))"}));
 
 INSTANTIATE_TEST_SUITE_P(Letters, Shapes, ::testing::Values(
-    ShapeCase{R, "x+y*z", "xyz", "(+ v1 (* v2 v3))"},
-    ShapeCase{C, "x+y*z", "xyz", "(+ v1 (* v2 v3))"},
-    ShapeCase{R, "x", "xx", "v1"},
-    ShapeCase{R, "x*y", "xyzw", "(* v1 v2)"},
-    ShapeCase{C, "x*i", "xi", "(* v1 i)"},
-    ShapeCase{R, "i", "xi", "v2"},
-    ShapeCase{R, "e*pi", "p", "(* e pi)"},
-    ShapeCase{C, "e", "", "e"}));
+    ShapeCase{R, "x+y*z", "xyz", "(Add Var1 (Mul Var2 Var3))"},
+    ShapeCase{C, "x+y*z", "xyz", "(Add Var1 (Mul Var2 Var3))"},
+    ShapeCase{R, "x", "xx", "Var1"},
+    ShapeCase{R, "x*y", "xyzw", "(Mul Var1 Var2)"},
+    ShapeCase{C, "x*i", "xi", "(Mul Var1 I)"},
+    ShapeCase{R, "i", "xi", "Var2"},
+    ShapeCase{R, "e*pi", "p", "(Mul E Pi)"},
+    ShapeCase{C, "e", "", "E"}));
 
 struct MessageCase {
   TNumberMode mode;
@@ -192,15 +166,15 @@ INSTANTIATE_TEST_SUITE_P(Grammar, ParseMessages, ::testing::Values(
     MessageCase{R, "(1 2)", "", {CloseExpected, EndExpected}, "1"},
     MessageCase{R, "2 3", "", {EndExpected}, "2"},
     MessageCase{R, ")", "", {NoFactor, EndExpected}, "_"},
-    MessageCase{R, "1+", "", {NoFactor}, "(+ 1 _)"},
-    MessageCase{R, "--2", "", {NoFactor}, "(- (neg _) 2)"},
-    MessageCase{C, "--2", "", {NoFactor}, "(- (neg _) 2)"},
-    MessageCase{R, "2^-3", "", {NoFactor}, "(- (^ 2 _) 3)"},
-    MessageCase{R, "sin 1", "", {OpenExpected, NoFactor, CloseExpected}, "(sin _)"},
-    MessageCase{C, "sin 1", "", {OpenExpected, NoFactor, CloseExpected}, "(sin _)"},
-    MessageCase{R, "min(1)", "", {CommaExpected, NoFactor, CloseExpected}, "(min 1 _)"},
-    MessageCase{R, "sin(1,2)", "", {CloseExpected, EndExpected}, "(sin 1)"},
-    MessageCase{R, "if(1,2)", "", {CommaExpected, NoFactor, CloseExpected}, "(if 1 2 _)"},
+    MessageCase{R, "1+", "", {NoFactor}, "(Add 1 _)"},
+    MessageCase{R, "--2", "", {NoFactor}, "(Sub (Minus _) 2)"},
+    MessageCase{C, "--2", "", {NoFactor}, "(Sub (Minus _) 2)"},
+    MessageCase{R, "2^-3", "", {NoFactor}, "(Sub (Power 2 _) 3)"},
+    MessageCase{R, "sin 1", "", {OpenExpected, NoFactor, CloseExpected}, "(Sin _)"},
+    MessageCase{C, "sin 1", "", {OpenExpected, NoFactor, CloseExpected}, "(Sin _)"},
+    MessageCase{R, "min(1)", "", {CommaExpected, NoFactor, CloseExpected}, "(Min 1 _)"},
+    MessageCase{R, "sin(1,2)", "", {CloseExpected, EndExpected}, "(Sin 1)"},
+    MessageCase{R, "if(1,2)", "", {CommaExpected, NoFactor, CloseExpected}, "(If 1 2 _)"},
     MessageCase{R, "simpson(x, 0, 1, 10, 2)", "x", {"Expected : variable"}, ""},
     MessageCase{C, "simpson(x, 0, 1, 10, 2)", "x", {"Expected : variable"}, ""},
     MessageCase{R, "simpson(x, 0, 1, 10)", "x", {CommaExpected, "Expected : variable", CloseExpected}, ""},
@@ -209,19 +183,19 @@ INSTANTIATE_TEST_SUITE_P(Grammar, ParseMessages, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(ScannerFaults, ParseMessages, ::testing::Values(
     // The fault leaves the kind tkEnd, so the final expectation is met.
     MessageCase{R, "$2", "", {"Unknown Symbol", NoFactor}, "_"},
-    MessageCase{R, "2+foo", "", {"Unknown function", NoFactor}, "(+ 2 _)"},
+    MessageCase{R, "2+foo", "", {"Unknown function", NoFactor}, "(Add 2 _)"},
     MessageCase{R, "w", "xyzw", {"Unknown variable", NoFactor}, "_"},
-    MessageCase{R, "1..5+", "", {"Too many decimal points", NoFactor}, "(+ 1.5 _)"},
+    MessageCase{R, "1..5+", "", {"Too many decimal points", NoFactor}, "(Add 1.5 _)"},
     MessageCase{R, "5.", "", {"Bad Constant"}, ""},
     MessageCase{C, "5.", "", {"Bad constant"}, ""},
     // The number's kind stays current after the fault and meets the end.
     MessageCase{C, "2\xc3\xa9", "", {"Unknown Symbol", EndExpected}, "2"}));
 
 INSTANTIATE_TEST_SUITE_P(VariableLetters, ParseMessages, ::testing::Values(
-    MessageCase{C, "x", "x1", {"Invalid Variable ( 1 )"}, "v1"},
-    MessageCase{R, "x", "x1", {"Invalid variable Invalida ( 1 )"}, "v1"},
-    MessageCase{C, "x", "xe", {"Preasigned constant (e)"}, "v1"},
-    MessageCase{R, "x", "xE", {"Preasigned Constant (e)"}, "v1"},
+    MessageCase{C, "x", "x1", {"Invalid Variable ( 1 )"}, "Var1"},
+    MessageCase{R, "x", "x1", {"Invalid variable Invalida ( 1 )"}, "Var1"},
+    MessageCase{C, "x", "xe", {"Preasigned constant (e)"}, "Var1"},
+    MessageCase{R, "x", "xE", {"Preasigned Constant (e)"}, "Var1"},
     // A character is one code point, or one byte that is no UTF-8.
     MessageCase{C, "1", "\xc3\xa9", {"Invalid Variable ( \xc3\xa9 )"}, "1"},
     MessageCase{R, "1", "\xff", {"Invalid variable Invalida ( \xff )"}, "1"},
@@ -264,12 +238,12 @@ TEST(ParseErrors, FifthAndLaterMessagesLeaveTheFirstFour) {
 TEST(Parser, NumberNodesCarryTheValueOfTheirMode) {
   TExprTree real = ParseExpression(R, "2.5", "");
   ASSERT_NE(real.Root, nullptr);
-  EXPECT_EQ(real.Root->Code, 49);
+  EXPECT_EQ(real.Root->Code, rcNumber);
   EXPECT_EQ(real.Root->Value.Real, 2.5);
 
   TExprTree complex = ParseExpression(C, "2.5", "");
   ASSERT_NE(complex.Root, nullptr);
-  EXPECT_EQ(complex.Root->Code, 53);
+  EXPECT_EQ(complex.Root->Code, ccNumber);
   EXPECT_EQ(complex.Root->Value.Complex.re, 2.5);
   EXPECT_EQ(complex.Root->Value.Complex.im, 0.0);
 }
@@ -283,7 +257,7 @@ TEST(Parser, LiteralBeyondTheRangeRaisesOverflow) {
     const TFpFault fault = RaisedFpFault();
     EXPECT_EQ(fault, TFpFault::fpOverflow);
     EXPECT_FALSE(ParseErrors.HasErrors);
-    EXPECT_EQ(Show(mode, tree.Root), "(+ 1 0)");
+    EXPECT_EQ(Show(mode, tree.Root), "(Add 1 0)");
   }
   ClearFpFaults();
 }

@@ -18,17 +18,19 @@ namespace {
 constexpr TNumberMode R = TNumberMode::nmReal;
 constexpr TNumberMode C = TNumberMode::nmComplex;
 
-// The current token as a short text: "num:1.5", "fn:9", "var:32", "add:37",
-// "(", "end", ...
+// The current token as a short text, its kind and the name of its code:
+// "num:1.5", "fn:Sin", "var:Var1", "add:Sub", "(", "end", ...
 std::string Describe() {
-  const int code = Scan.TokenValue.Code;
+  const TOperation* op = FindOperation(Scan.Mode, Scan.TokenValue.Code);
+  const std::string code =
+      op != nullptr ? std::string(op->Name) : "?" + std::to_string(Scan.TokenValue.Code);
   switch (Scan.TokenKind) {
-    case tkRelation: return "rel:" + std::to_string(code);
-    case tkAddOp: return "add:" + std::to_string(code);
-    case tkMulOp: return "mul:" + std::to_string(code);
-    case tkPower: return "pow:" + std::to_string(code);
-    case tkFunction: return "fn:" + std::to_string(code);
-    case tkVariable: return "var:" + std::to_string(code);
+    case tkRelation: return "rel:" + code;
+    case tkAddOp: return "add:" + code;
+    case tkMulOp: return "mul:" + code;
+    case tkPower: return "pow:" + code;
+    case tkFunction: return "fn:" + code;
+    case tkVariable: return "var:" + code;
     case tkComma: return ",";
     case tkEnd: return "end";
     case tkOpenParen: return "(";
@@ -89,47 +91,47 @@ TEST_P(Tokens, ScanAsListedWithTheirMessages) {
 
 INSTANTIATE_TEST_SUITE_P(Operators, Tokens, ::testing::Values(
     ScanCase{R, "+-|*/&^=<<=>>=(),", "",
-             {"add:37", "add:38", "add:44", "mul:39", "mul:40", "mul:43", "pow:41", "rel:42",
-              "rel:47", "rel:48", "rel:45", "rel:46", "(", ")", ",", "end"}, {}},
+             {"add:Add", "add:Sub", "add:Or", "mul:Mul", "mul:Div", "mul:And", "pow:Power", "rel:Equal",
+              "rel:Less", "rel:LessEqual", "rel:Greater", "rel:GreaterEqual", "(", ")", ",", "end"}, {}},
     ScanCase{C, "+-|*/&^=<<=>>=(),", "",
-             {"add:41", "add:42", "add:48", "mul:43", "mul:44", "mul:47", "pow:45", "rel:46",
-              "rel:51", "rel:52", "rel:49", "rel:50", "(", ")", ",", "end"}, {}},
+             {"add:Add", "add:Sub", "add:Or", "mul:Mul", "mul:Div", "mul:And", "pow:Power", "rel:Equal",
+              "rel:Less", "rel:LessEqual", "rel:Greater", "rel:GreaterEqual", "(", ")", ",", "end"}, {}},
     // Only "<=" and ">=" pair up; a blank between splits them.
-    ScanCase{R, "< =", "", {"rel:47", "rel:42", "end"}, {}},
-    ScanCase{R, "> =", "", {"rel:45", "rel:42", "end"}, {}},
-    ScanCase{R, "=<", "", {"rel:42", "rel:47", "end"}, {}},
-    ScanCase{R, "<>", "", {"rel:47", "rel:45", "end"}, {}},
-    ScanCase{R, "==", "", {"rel:42", "rel:42", "end"}, {}}));
+    ScanCase{R, "< =", "", {"rel:Less", "rel:Equal", "end"}, {}},
+    ScanCase{R, "> =", "", {"rel:Greater", "rel:Equal", "end"}, {}},
+    ScanCase{R, "=<", "", {"rel:Equal", "rel:Less", "end"}, {}},
+    ScanCase{R, "<>", "", {"rel:Less", "rel:Greater", "end"}, {}},
+    ScanCase{R, "==", "", {"rel:Equal", "rel:Equal", "end"}, {}}));
 
 INSTANTIATE_TEST_SUITE_P(Blanks, Tokens, ::testing::Values(
-    ScanCase{R, " \t1 +\t2  ", "", {"num:1", "add:37", "num:2", "end"}, {}},
+    ScanCase{R, " \t1 +\t2  ", "", {"num:1", "add:Add", "num:2", "end"}, {}},
     ScanCase{R, "1 000", "", {"num:1", "num:0", "end"}, {}},
     ScanCase{R, "1\n2", "", {"num:1", "num:1", "num:2", "end"}, {"Unknown Symbol"}},
     ScanCase{R, "", "", {"end"}, {}}));
 
 INSTANTIATE_TEST_SUITE_P(Identifiers, Tokens, ::testing::Values(
-    ScanCase{R, "SIN(X)", "x", {"fn:9", "(", "var:32", ")", "end"}, {}},
-    ScanCase{C, "SIN(X)", "x", {"fn:12", "(", "var:36", ")", "end"}, {}},
-    ScanCase{R, "abs simpson pi e", "", {"fn:0", "fn:29", "var:30", "var:31", "end"}, {}},
+    ScanCase{R, "SIN(X)", "x", {"fn:Sin", "(", "var:Var1", ")", "end"}, {}},
+    ScanCase{C, "SIN(X)", "x", {"fn:Sin", "(", "var:Var1", ")", "end"}, {}},
+    ScanCase{R, "abs simpson pi e", "", {"fn:Abs", "fn:Simpson", "var:Pi", "var:E", "end"}, {}},
     ScanCase{C, "abs re arg simpson pi i e", "",
-             {"fn:0", "fn:1", "fn:3", "fn:32", "var:33", "var:34", "var:35", "end"}, {}},
+             {"fn:Abs", "fn:Re", "fn:Arg", "fn:Simpson", "var:Pi", "var:I", "var:E", "end"}, {}},
     // Keywords come before variable letters.
-    ScanCase{R, "e", "e", {"var:31", "end"}, {}},
-    ScanCase{C, "i", "i", {"var:34", "end"}, {}},
-    ScanCase{R, "i", "i", {"var:32", "end"}, {}},
-    ScanCase{R, "pi", "p", {"var:30", "end"}, {}},
-    ScanCase{R, "x y z", "xyz", {"var:32", "var:33", "var:34", "end"}, {}},
-    ScanCase{C, "x y z", "XYZ", {"var:36", "var:37", "var:38", "end"}, {}},
+    ScanCase{R, "e", "e", {"var:E", "end"}, {}},
+    ScanCase{C, "i", "i", {"var:I", "end"}, {}},
+    ScanCase{R, "i", "i", {"var:Var1", "end"}, {}},
+    ScanCase{R, "pi", "p", {"var:Pi", "end"}, {}},
+    ScanCase{R, "x y z", "xyz", {"var:Var1", "var:Var2", "var:Var3", "end"}, {}},
+    ScanCase{C, "x y z", "XYZ", {"var:Var1", "var:Var2", "var:Var3", "end"}, {}},
     ScanCase{R, "w", "xyz", {"end"}, {"Unknown variable"}},
     ScanCase{R, "w", "xyzw", {"end"}, {"Unknown variable"}},
     ScanCase{R, "x", "", {"end"}, {"Unknown variable"}},
     ScanCase{R, "xx", "xx", {"end"}, {"Unknown function"}},
     // Places in the letters are counted in characters, not bytes.
-    ScanCase{R, "x", "\xc3\xa9x", {"var:33", "end"}, {}},
+    ScanCase{R, "x", "\xc3\xa9x", {"var:Var2", "end"}, {}},
     ScanCase{R, "x2", "x", {"end"}, {"Unknown function"}},
-    ScanCase{R, "2x", "x", {"num:2", "var:32", "end"}, {}},
+    ScanCase{R, "2x", "x", {"num:2", "var:Var1", "end"}, {}},
     ScanCase{R, "1e5", "", {"num:1", "num:1", "end"}, {"Unknown function"}},
-    ScanCase{R, "1+foo", "", {"num:1", "add:37", "add:37", "end"}, {"Unknown function"}},
+    ScanCase{R, "1+foo", "", {"num:1", "add:Add", "add:Add", "end"}, {"Unknown function"}},
     ScanCase{R, std::string(400, 'q'), "", {"end"}, {"Unknown function"}}));
 
 INSTANTIATE_TEST_SUITE_P(Literals, Tokens, ::testing::Values(

@@ -1,13 +1,10 @@
 #include "LineEditor.h"
 
 #include <histedit.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -88,28 +85,12 @@ unsigned char Complete(EditLine* editor, int) {
   return CC_REDISPLAY;
 }
 
-// mkdir -p, each new folder for the user alone.
-void MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1))
-    ::mkdir(path.substr(0, slash).c_str(), 0700);
-}
-
 }  // namespace
-
-std::string TLineEditor::HistoryPath() {
-  // A relative XDG_STATE_HOME is to be ignored.
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return std::string(state) + "/veltrix/history";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/state/veltrix/history";
-  return "";
-}
 
 TLineEditor::TLineEditor(std::ostream& warnings)
     : Warnings_(warnings),
       Terminal_(isatty(STDOUT_FILENO) ? stdout : stderr),
-      HistoryPath_(HistoryPath()) {
+      HistoryFile_(DefaultHistoryPath()) {
   Editor_ = el_init("veltrix-cli", stdin, Terminal_, stderr);
   History_ = history_init();
   HistEvent event;
@@ -123,7 +104,7 @@ TLineEditor::TLineEditor(std::ostream& warnings)
   el_wset(Editor_, EL_ADDFN, L"veltrix-complete", L"complete a name", Complete);
   el_set(Editor_, EL_BIND, "^I", "veltrix-complete", nullptr);
   el_source(Editor_, nullptr);  // the user's ~/.editrc, as every libedit program reads it
-  LoadHistory();
+  if (HistoryFile_.Path().empty()) Warn("no history: neither XDG_STATE_HOME nor HOME is set");
 }
 
 TLineEditor::~TLineEditor() {
@@ -136,35 +117,32 @@ void TLineEditor::Warn(const std::string& message) {
   Warnings_.flush();
 }
 
+// The file's lines, then those this session could not save.
 void TLineEditor::LoadHistory() {
-  if (HistoryPath_.empty()) {
-    Warn("no history: neither XDG_STATE_HOME nor HOME is set");
-    return;
+  std::vector<std::string> lines;
+  if (!HistoryFile_.Path().empty() && !HistoryFile_.Read(lines) && !LoadWarned_) {
+    LoadWarned_ = true;
+    Warn("cannot read history '" + HistoryFile_.Path() + "': " + HistoryFile_.Error());
   }
-  std::FILE* file = std::fopen(HistoryPath_.c_str(), "r");
-  if (file == nullptr) {
-    if (errno != ENOENT) Warn("cannot read history '" + HistoryPath_ + "': " + std::strerror(errno));
-    return;
-  }
-  std::fclose(file);
+  lines.insert(lines.end(), Unsaved_.begin(), Unsaved_.end());
   HistEvent event;
-  if (history(History_, &event, H_LOAD, HistoryPath_.c_str()) < 0)
-    Warn("cannot read history '" + HistoryPath_ + "': not a history file");
+  history(History_, &event, H_CLEAR);
+  for (const std::string& line : lines) history(History_, &event, H_ENTER, line.c_str());
 }
 
-void TLineEditor::SaveHistory() {
-  if (HistoryPath_.empty() || SaveWarned_) return;
-  MakeFolders(HistoryPath_);
-  HistEvent event;
-  errno = 0;
-  if (history(History_, &event, H_SAVE, HistoryPath_.c_str()) >= 0) return;
+void TLineEditor::SaveHistory(const std::string& line) {
+  if (HistoryFile_.Path().empty()) return;
+  if (SaveWarned_ || !HistoryFile_.Append(line)) {
+    Unsaved_.push_back(line);
+    if (Unsaved_.size() > HistoryLimit) Unsaved_.erase(Unsaved_.begin());
+  }
+  if (Unsaved_.empty() || SaveWarned_) return;
   SaveWarned_ = true;
-  const int error = errno;
-  Warn("cannot write history '" + HistoryPath_ + "': " +
-       (error != 0 ? std::strerror(error) : "write failed"));
+  Warn("cannot write history '" + HistoryFile_.Path() + "': " + HistoryFile_.Error());
 }
 
 TLineSource::TRead TLineEditor::Next(std::string& line) {
+  LoadHistory();
   int count = 0;
   errno = 0;
   const char* text = el_gets(Editor_, &count);
@@ -177,11 +155,7 @@ TLineSource::TRead TLineEditor::Next(std::string& line) {
   }
   line.assign(text, static_cast<std::size_t>(count));
   if (!line.empty() && line.back() == '\n') line.pop_back();
-  if (!TrimBlanks(line).empty()) {
-    HistEvent event;
-    history(History_, &event, H_ENTER, line.c_str());
-    SaveHistory();
-  }
+  if (!TrimBlanks(line).empty()) SaveHistory(line);
   return TRead::rdLine;
 }
 

@@ -1,14 +1,18 @@
 // The line source of an interactive session: the prompt "> ", line editing
-// and history through libedit, history kept across runs in
-// $XDG_STATE_HOME/veltrix/history (~/.local/state/veltrix/history by default),
-// and Tab completion of the function names, the constants and the session
-// commands. A history file that cannot be read or written gives one warning
-// each and the session goes on without it.
+// and history through libedit, and Tab completion of the function names, the
+// constants and the session commands. The history is the file the window's
+// recall shares (HistoryFile.h): each line is appended as it is entered, and
+// the history is read anew before each prompt, so that lines of other
+// sessions and of the window come up too. A history file that cannot be read
+// or written gives one warning each; the session goes on with the lines it
+// could not save kept in memory.
 #pragma once
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
+#include "HistoryFile.h"
 #include "LineSource.h"
 
 struct editline;
@@ -28,20 +32,20 @@ class TLineEditor final : public TLineSource {
   std::string ErrorMessage() const override { return ""; }
   bool Interactive() const override { return true; }
 
-  // Where the history is kept; empty when neither XDG_STATE_HOME nor HOME
-  // names a place.
-  static std::string HistoryPath();
 
  private:
   void LoadHistory();
-  void SaveHistory();
+  void SaveHistory(const std::string& line);
   void Warn(const std::string& message);
 
   std::ostream& Warnings_;
   std::FILE* Terminal_;
   editline* Editor_ = nullptr;
   history* History_ = nullptr;
-  std::string HistoryPath_;
+  THistoryFile HistoryFile_;
+  // The lines entered since a write failed, newest last.
+  std::vector<std::string> Unsaved_;
+  bool LoadWarned_ = false;
   bool SaveWarned_ = false;
 };
 

@@ -186,6 +186,34 @@ TEST_F(Interactive, HistoryIsRecalledInTheNextRun) {
   EXPECT_EQ(second.EndWithCtrlD(), 0);
 }
 
+// Two sessions at once on one history: each line is appended as it is
+// entered, so none overwrites the other's, and each prompt reads the history
+// anew, so a line of one comes up in the other.
+TEST_F(Interactive, TwoSessionsKeepEachOthersLines) {
+  TTerminal first(Home, Home + "/state");
+  TTerminal second(Home, Home + "/state");
+  ASSERT_TRUE(first.Started() && second.Started());
+  EXPECT_SEEN(first, "> ");
+  EXPECT_SEEN(second, "> ");
+  first.Type("7*6\r");
+  EXPECT_SEEN(first, "42.000\r\n> ");
+  second.Type("2+3\r");
+  EXPECT_SEEN(second, "5.000\r\n> ");
+  first.Type("\r");  // a new prompt, which sees the second session's line
+  EXPECT_SEEN(first, "> ");
+  first.Type("\x1b[A\r");
+  EXPECT_SEEN(first, "5.000\r\n> ");
+  EXPECT_EQ(first.EndWithCtrlD(), 0);
+  EXPECT_EQ(second.EndWithCtrlD(), 0);
+
+  TTerminal third(Home, Home + "/state");
+  ASSERT_TRUE(third.Started());
+  EXPECT_SEEN(third, "> ");
+  third.Type("\x1b[A\x1b[A\r");  // past "2+3" to "7*6"
+  EXPECT_SEEN(third, "42.000\r\n> ");
+  EXPECT_EQ(third.EndWithCtrlD(), 0);
+}
+
 TEST_F(Interactive, TabCompletesNamesAndCommands) {
   TTerminal terminal(Home, "");
   ASSERT_TRUE(terminal.Started());

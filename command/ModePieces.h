@@ -23,6 +23,7 @@ namespace veltrix {
 struct TRealPieces {
   using TValue = double;
   using TProgram = TRealProgram;
+  using TFrame = TRealFrame;
   static constexpr TNumberMode Mode = TNumberMode::nmReal;
   static constexpr const char* ParseTitle = "Parsing errors";
   static constexpr const char* EvalTitle = "Evaluation errors";
@@ -31,8 +32,15 @@ struct TRealPieces {
   static TValue Evaluate(TProgram& program, TValue v1, TValue v2, TValue v3) {
     return EvaluateReal(program, v1, v2, v3);
   }
+  static TValue Evaluate(const TProgram& program, TFrame& frame, TValue v1, TValue v2, TValue v3) {
+    return EvaluateReal(program, frame, v1, v2, v3);
+  }
   static TFpFault FirstFault(TProgram& program, TValue v1, TValue v2, TValue v3) {
     return FirstFaultReal(program, v1, v2, v3);
+  }
+  static TFpFault FirstFault(const TProgram& program, TFrame& frame, TValue v1, TValue v2,
+                             TValue v3) {
+    return FirstFaultReal(program, frame, v1, v2, v3);
   }
   static std::string Answer(TValue value, int decimals) { return FormatReal(value, decimals); }
 };
@@ -40,6 +48,7 @@ struct TRealPieces {
 struct TComplexPieces {
   using TValue = TComplex;
   using TProgram = TComplexProgram;
+  using TFrame = TComplexFrame;
   static constexpr TNumberMode Mode = TNumberMode::nmComplex;
   static constexpr const char* ParseTitle = "Parsing Errors";
   static constexpr const char* EvalTitle = "Evaluation Errors";
@@ -48,8 +57,15 @@ struct TComplexPieces {
   static TValue Evaluate(TProgram& program, TValue v1, TValue v2, TValue v3) {
     return EvaluateComplex(program, v1, v2, v3);
   }
+  static TValue Evaluate(const TProgram& program, TFrame& frame, TValue v1, TValue v2, TValue v3) {
+    return EvaluateComplex(program, frame, v1, v2, v3);
+  }
   static TFpFault FirstFault(TProgram& program, TValue v1, TValue v2, TValue v3) {
     return FirstFaultComplex(program, v1, v2, v3);
+  }
+  static TFpFault FirstFault(const TProgram& program, TFrame& frame, TValue v1, TValue v2,
+                             TValue v3) {
+    return FirstFaultComplex(program, frame, v1, v2, v3);
   }
   static std::string Answer(TValue value, int decimals) { return FormatComplex(value, decimals); }
 };
@@ -79,21 +95,24 @@ inline TCheckedParse ParseChecked(TNumberMode mode, std::string_view text,
 
 // The fault an evaluation left on the flags, named by re-evaluating with
 // checks; the guess from the flags stands if the re-evaluation finds none.
-template <typename Pieces>
-TFpFault EvaluationFault(typename Pieces::TProgram& program, const TValues<Pieces>& v) {
+// With a frame the program may be shared with other threads; without one it
+// evaluates on its own frame.
+template <typename Pieces, typename TProgramArg, typename... TFrameArg>
+TFpFault EvaluationFault(TProgramArg& program, const TValues<Pieces>& v, TFrameArg&... frame) {
   const TFpFault raised = RaisedFpFault();
   if (raised == TFpFault::fpNone) return raised;
-  const TFpFault first = Pieces::FirstFault(program, v[0], v[1], v[2]);
+  const TFpFault first = Pieces::FirstFault(program, frame..., v[0], v[1], v[2]);
   return first == TFpFault::fpNone ? raised : first;
 }
 
 // One evaluation of a tree compiled by Pieces::Compile, done before any
 // clock is read: the timed repetitions only evaluate. An empty tree has no
 // value of its own; it counts as the zero value.
-template <typename Pieces>
-typename Pieces::TValue EvaluateTree(typename Pieces::TProgram& program, const TValues<Pieces>& v) {
+template <typename Pieces, typename TProgramArg, typename... TFrameArg>
+typename Pieces::TValue EvaluateTree(TProgramArg& program, const TValues<Pieces>& v,
+                                     TFrameArg&... frame) {
   if (program.Empty()) return Pieces::Zero();
-  const auto value = Pieces::Evaluate(program, v[0], v[1], v[2]);
+  const auto value = Pieces::Evaluate(program, frame..., v[0], v[1], v[2]);
   KeepValue(value);
   return value;
 }

@@ -140,15 +140,16 @@ finish:
 }
 
 template <bool Checked, bool Inner = false>
-TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>& run,
+TComplex Run(const TCode<TComplex>& program, TFrame<TComplex>& frame, const TInstruction* begin,
+       TRun<Checked>& run,
        TComplex value1 = {}, TComplex value2 = {}, TComplex value3 = {});
 
 // An integral whose integrand holds no integral, out of the run's loop: the
 // integrand's instructions follow its start, up to its sample's instruction.
 template <bool Checked>
-[[gnu::noinline]] void IntegrateSimple(TCode<TComplex>& program, const TInstruction& start,
-                                       TRun<Checked>& run) {
-  Run<Checked, true>(program, &start + 1, run);
+[[gnu::noinline]] void IntegrateSimple(const TCode<TComplex>& program, TFrame<TComplex>& frame,
+                                       const TInstruction& start, TRun<Checked>& run) {
+  Run<Checked, true>(program, frame, &start + 1, run);
 }
 
 // Runs the instructions from begin on the frame. One indirect jump per
@@ -160,7 +161,8 @@ template <bool Checked>
 // StartIntegral and TakeSample, in the same order, without a call or a
 // return between two samples. It never calls on, so nothing recurses.
 template <bool Checked, bool Inner>
-TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>& run,
+TComplex Run(const TCode<TComplex>& program, TFrame<TComplex>& frame, const TInstruction* begin,
+       TRun<Checked>& run,
        TComplex value1, TComplex value2, TComplex value3) {
   static const void* const Labels[128] = {
       &&ccAbs, &&ccRe, &&ccIm, &&ccArg,
@@ -197,7 +199,7 @@ TComplex Run(TCode<TComplex>& program, const TInstruction* begin, TRun<Checked>&
       &&Other, &&Other, &&Other, &&Other,
   };
   static_assert(int{ccNumber} < int{FirstFlowOp} && int{opReturn} == 75);  // 76 is real only
-  TComplex* const f = program.Frame.data();
+  TComplex* const f = frame.Slots.data();
   if constexpr (!Inner) {
     Put(f[0], value1.re, value1.im);
     Put(f[1], value2.re, value2.im);
@@ -337,16 +339,16 @@ opTruth: VELTRIX_SET(check(TruthValue(!IsZero(VELTRIX_Z))));
 opSimpson:
   if constexpr (!Inner) {
     if (in->Aux != 0) {
-      IntegrateSimple(program, *in, run);
+      IntegrateSimple(program, frame, *in, run);
       ip = code + program.Sites[in->A].After;
-    } else if (!StartIntegral(run, program.Sites[in->A], f, program.Integrals[in->A])) {
+    } else if (!StartIntegral(run, program.Sites[in->A], f, frame.Integrals[in->A])) {
       f[in->Dest] = check(f[in->Dest]);
       ip = code + program.Sites[in->A].After;
     }
   }
   VELTRIX_NEXT();
 opSampleDone:
-  if (TakeSample(run, program.Sites[in->B], f[in->A], f, program.Integrals[in->B])) {
+  if (TakeSample(run, program.Sites[in->B], f[in->A], f, frame.Integrals[in->B])) {
     ip = code + program.Sites[in->B].Integrand;
   }
   VELTRIX_NEXT();
@@ -409,12 +411,24 @@ Done:
 }
 
 template <bool Checked>
-TComplex Evaluate(TCode<TComplex>& program, TComplex value1, TComplex value2, TComplex value3,
-                TRun<Checked>& run) {
-  return Run<Checked, false>(program, program.Code.data(), run, value1, value2, value3);
+TComplex Evaluate(const TCode<TComplex>& program, TFrame<TComplex>& frame, TComplex value1, TComplex value2,
+                  TComplex value3, TRun<Checked>& run) {
+  frame.Fit(program);
+  return Run<Checked, false>(program, frame, program.Code.data(), run, value1, value2, value3);
 }
 
 }  // namespace
+
+TComplexFrame::TComplexFrame(const TComplexProgram& program) { Frame_.Fit(program.Code_); }
+
+std::size_t TComplexProgram::CodeBytes() const {
+  return Code_.Code.size() * sizeof(TInstruction) + Code_.Slots.size() * sizeof(TComplex) +
+         Code_.Sites.size() * sizeof(TIntegralSite);
+}
+
+std::size_t TComplexProgram::FrameBytes() const {
+  return Code_.Slots.size() * sizeof(TComplex) + Code_.Sites.size() * sizeof(TIntegral<TComplex>);
+}
 
 TComplexProgram CompileComplex(const TExprNode* root) {
   TComplexProgram program;
@@ -422,20 +436,28 @@ TComplexProgram CompileComplex(const TExprNode* root) {
   return program;
 }
 
-TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2,
+TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1, TComplex value2,
                          TComplex value3) {
   if (program.Code_.Empty) return ComplexZero;
   TRun<false> run;
-  return Evaluate(program.Code_, value1, value2, value3, run);
+  return Evaluate(program.Code_, frame.Frame_, value1, value2, value3, run);
 }
 
-TFpFault FirstFaultComplex(TComplexProgram& program, TComplex value1, TComplex value2,
-                           TComplex value3) {
+TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1,
+                        TComplex value2, TComplex value3) {
   ClearFpFaults();
   if (program.Code_.Empty) return TFpFault::fpNone;
   TRun<true> run;
-  Evaluate(program.Code_, value1, value2, value3, run);
+  Evaluate(program.Code_, frame.Frame_, value1, value2, value3, run);
   return run.First;
+}
+
+TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2, TComplex value3) {
+  return EvaluateComplex(program, program.Own_, value1, value2, value3);
+}
+
+TFpFault FirstFaultComplex(TComplexProgram& program, TComplex value1, TComplex value2, TComplex value3) {
+  return FirstFaultComplex(program, program.Own_, value1, value2, value3);
 }
 
 }  // namespace veltrix

@@ -1,10 +1,19 @@
 // Flat programs: a tree compiled once into register code that the evaluators
 // of both modes run without recursion. Every call runs every node's
 // arithmetic again, in the order of the tree's evaluation; nothing is folded
-// or kept between calls. A program owns its working frame (the variables, the
-// literals and the intermediate values), so a call allocates nothing; one
-// program is evaluated by one thread at a time (compile one per thread), and
-// integrals nest inside one call on the same frame.
+// or kept between calls.
+//
+// A program is the code alone (its instructions, literals and integral
+// sites) and never changes once compiled, so any number of threads may
+// evaluate one program at once. What a call writes lives in a frame: the
+// variables, a copy of the literals beside them, the intermediate values and
+// the state of each integral. Each thread evaluates with its own frame, so a
+// call allocates nothing and integrals nest inside one call on the same
+// frame. A frame fits any program: given another program than the one it
+// last served, it is made anew for it (an allocation, on that call only).
+//
+// The calls without a frame use one that the program keeps for them, made
+// at the first such call: they are for one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -51,44 +60,119 @@ struct TIntegral {
   std::uint8_t Phase = 0;
 };
 
+// The code of a program, never written once compiled.
 template <typename TValue>
 struct TCode {
   std::vector<TInstruction> Code;
-  std::vector<TValue> Frame;  // 0 to 2: the variables; then literals; then intermediates
-  std::vector<TIntegral<TValue>> Integrals;
-  std::vector<TIntegralSite> Sites;  // one per integral, as Integrals
+  // The first image of every frame: 0 to 2 the variables, then the literals,
+  // then the intermediates (zero).
+  std::vector<TValue> Slots;
+  std::vector<TIntegralSite> Sites;  // one per integral
   std::uint32_t Result = 0;  // the slot of the root's value
+  std::uint64_t Serial = 0;  // which compile made it; never 0
   bool Empty = true;
 };
 
+// What one call writes: the slots and an integral state per site.
+template <typename TValue>
+struct TFrame {
+  std::vector<TValue> Slots;
+  std::vector<TIntegral<TValue>> Integrals;
+  std::uint64_t Serial = 0;  // the code it was made for; 0 for none yet
+
+  // Made anew when the code is not the one it was made for.
+  void Fit(const TCode<TValue>& code) {
+    if (Serial == code.Serial) [[likely]]
+      return;
+    Slots = code.Slots;
+    Integrals.assign(code.Sites.size(), TIntegral<TValue>{});
+    Serial = code.Serial;
+  }
+  std::size_t Bytes() const {
+    return Slots.size() * sizeof(TValue) + Integrals.size() * sizeof(TIntegral<TValue>);
+  }
+};
+
 }  // namespace program
+
+class TRealProgram;
+class TComplexProgram;
+
+// The working memory of evaluations of real-mode programs, for one thread.
+class TRealFrame {
+ public:
+  TRealFrame() = default;
+  explicit TRealFrame(const TRealProgram& program);
+  // The memory it holds.
+  std::size_t Bytes() const { return Frame_.Bytes(); }
+
+ private:
+  friend class TRealProgram;
+  friend double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1,
+                             double value2, double value3);
+  friend TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double value1,
+                                 double value2, double value3);
+  program::TFrame<double> Frame_;
+};
+
+class TComplexFrame {
+ public:
+  TComplexFrame() = default;
+  explicit TComplexFrame(const TComplexProgram& program);
+  std::size_t Bytes() const { return Frame_.Bytes(); }
+
+ private:
+  friend class TComplexProgram;
+  friend TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame,
+                                  TComplex value1, TComplex value2, TComplex value3);
+  friend TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame,
+                                    TComplex value1, TComplex value2, TComplex value3);
+  program::TFrame<TComplex> Frame_;
+};
 
 // A compiled real-mode tree; an empty one has no value of its own.
 class TRealProgram {
  public:
   bool Empty() const { return Code_.Empty; }
   std::size_t InstructionCount() const { return Code_.Code.size(); }
+  // The memory of its code, and that of each frame made for it.
+  std::size_t CodeBytes() const;
+  std::size_t FrameBytes() const;
 
  private:
+  friend class TRealFrame;
   friend TRealProgram CompileReal(const TExprNode* root);
+  friend double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1,
+                             double value2, double value3);
   friend double EvaluateReal(TRealProgram& program, double value1, double value2, double value3);
+  friend TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double value1,
+                                 double value2, double value3);
   friend TFpFault FirstFaultReal(TRealProgram& program, double value1, double value2,
                                  double value3);
   program::TCode<double> Code_;
+  TRealFrame Own_;  // the frame of the calls without one
 };
 
 class TComplexProgram {
  public:
   bool Empty() const { return Code_.Empty; }
   std::size_t InstructionCount() const { return Code_.Code.size(); }
+  std::size_t CodeBytes() const;
+  std::size_t FrameBytes() const;
 
  private:
+  friend class TComplexFrame;
   friend TComplexProgram CompileComplex(const TExprNode* root);
+  friend TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame,
+                                  TComplex value1, TComplex value2, TComplex value3);
   friend TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2,
                                   TComplex value3);
+  friend TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame,
+                                    TComplex value1, TComplex value2, TComplex value3);
   friend TFpFault FirstFaultComplex(TComplexProgram& program, TComplex value1, TComplex value2,
                                     TComplex value3);
   program::TCode<TComplex> Code_;
+  TComplexFrame Own_;
 };
 
 // The tree of a parse without messages (or an empty root). The program
@@ -99,14 +183,24 @@ TComplexProgram CompileComplex(const TExprNode* root);
 // The value of the program's tree for the three values of its variables.
 // Guarded faults go to EvalError, which is neither cleared nor read; an empty
 // program yields zero.
-double EvaluateReal(TRealProgram& program, double value1, double value2, double value3);
-TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2,
-                         TComplex value3);
+double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1, double value2,
+                    double value3);
+TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1,
+                         TComplex value2, TComplex value3);
 
 // Evaluate once more, testing the flags after every node's operation, and
 // return the first of the three unguarded faults to appear (fpNone when none
 // does). It clears the flags first and may leave them set; it changes
 // EvalError as an evaluation does.
+TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double value1,
+                        double value2, double value3);
+TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1,
+                           TComplex value2, TComplex value3);
+
+// The same on the program's own frame: one thread at a time.
+double EvaluateReal(TRealProgram& program, double value1, double value2, double value3);
+TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2,
+                         TComplex value3);
 TFpFault FirstFaultReal(TRealProgram& program, double value1, double value2, double value3);
 TFpFault FirstFaultComplex(TComplexProgram& program, TComplex value1, TComplex value2,
                            TComplex value3);

@@ -8,6 +8,7 @@
 // known when the program is built.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <type_traits>
@@ -58,6 +59,10 @@ struct TComplexTraits {
   }
 };
 
+// Each compile's code has its own number, so that a frame knows whether it
+// was made for the code it is given; 0 is no code's.
+std::atomic<std::uint64_t> NextSerial{1};
+
 // Intermediate slots are numbered by stack depth while the program is built
 // and placed above the literals at the end.
 constexpr std::uint32_t TempFlag = 0x80000000;
@@ -66,7 +71,8 @@ template <typename Traits, typename TValue>
 class TCompiler {
  public:
   TCode<TValue> Run(const TExprNode* root) {
-    Code_.Frame.assign(VariableSlots, TValue{});
+    Code_.Slots.assign(VariableSlots, TValue{});
+    Code_.Serial = NextSerial.fetch_add(1, std::memory_order_relaxed);
     Code_.Empty = root == nullptr;
     if (root == nullptr) return std::move(Code_);
     std::uint32_t result = NoSlot;
@@ -85,7 +91,7 @@ class TCompiler {
       }
     }
     Emit({.Op = opReturn});  // so that the run needs no test of its own for the end
-    const std::uint32_t base = static_cast<std::uint32_t>(Code_.Frame.size());
+    const std::uint32_t base = static_cast<std::uint32_t>(Code_.Slots.size());
     const auto place = [base](std::uint32_t& slot) {
       if (IsTemp(slot)) slot = base + (slot & ~TempFlag);
     };
@@ -98,8 +104,7 @@ class TCompiler {
     }
     place(result);
     Code_.Result = result;
-    Code_.Frame.resize(base + Depth_, TValue{});
-    Code_.Integrals.resize(Code_.Sites.size());
+    Code_.Slots.resize(base + Depth_, TValue{});
     return std::move(Code_);
   }
 
@@ -222,8 +227,8 @@ class TCompiler {
   }
 
   std::uint32_t NewSlot(TValue value) {
-    Code_.Frame.push_back(value);
-    return static_cast<std::uint32_t>(Code_.Frame.size() - 1);
+    Code_.Slots.push_back(value);
+    return static_cast<std::uint32_t>(Code_.Slots.size() - 1);
   }
 
   std::uint32_t Temp(std::uint32_t level) {

@@ -131,15 +131,16 @@ finish:
 }
 
 template <bool Checked, bool Inner = false>
-double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run,
+double Run(const TCode<double>& program, TFrame<double>& frame, const TInstruction* begin,
+       TRun<Checked>& run,
        double value1 = {}, double value2 = {}, double value3 = {});
 
 // An integral whose integrand holds no integral, out of the run's loop: the
 // integrand's instructions follow its start, up to its sample's instruction.
 template <bool Checked>
-[[gnu::noinline]] void IntegrateSimple(TCode<double>& program, const TInstruction& start,
-                                       TRun<Checked>& run) {
-  Run<Checked, true>(program, &start + 1, run);
+[[gnu::noinline]] void IntegrateSimple(const TCode<double>& program, TFrame<double>& frame,
+                                       const TInstruction& start, TRun<Checked>& run) {
+  Run<Checked, true>(program, frame, &start + 1, run);
 }
 
 // Runs the instructions from begin on the frame. One indirect jump per
@@ -151,7 +152,8 @@ template <bool Checked>
 // StartIntegral and TakeSample, in the same order, without a call or a
 // return between two samples. It never calls on, so nothing recurses.
 template <bool Checked, bool Inner>
-double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run,
+double Run(const TCode<double>& program, TFrame<double>& frame, const TInstruction* begin,
+       TRun<Checked>& run,
        double value1, double value2, double value3) {
   static const void* const Labels[128] = {
       &&rcAbs, &&rcSqrt, &&rcInt, &&rcU1,
@@ -188,7 +190,7 @@ double Run(TCode<double>& program, const TInstruction* begin, TRun<Checked>& run
       &&Other, &&Other, &&Other, &&Other,
   };
   static_assert(int{rcNumber} < int{FirstFlowOp} && int{opReturn} == 75 && int{opPowerCount} == 76);
-  double* const f = program.Frame.data();
+  double* const f = frame.Slots.data();
   if constexpr (!Inner) {
     f[0] = value1;
     f[1] = value2;
@@ -307,15 +309,15 @@ opTruth: VELTRIX_SET(check(Truth(IsTrue(VELTRIX_X))));
 opSimpson:
   if constexpr (!Inner) {
     if (in->Aux != 0) {
-      IntegrateSimple(program, *in, run);
+      IntegrateSimple(program, frame, *in, run);
       ip = code + program.Sites[in->A].After;
     } else {
-      StartIntegral(run, program.Sites[in->A], f, program.Integrals[in->A]);
+      StartIntegral(run, program.Sites[in->A], f, frame.Integrals[in->A]);
     }
   }
   VELTRIX_NEXT();
 opSampleDone:
-  if (TakeSample(run, program.Sites[in->B], f[in->A], f, program.Integrals[in->B])) {
+  if (TakeSample(run, program.Sites[in->B], f[in->A], f, frame.Integrals[in->B])) {
     ip = code + program.Sites[in->B].Integrand;
   }
   VELTRIX_NEXT();
@@ -390,12 +392,24 @@ Done:
 }
 
 template <bool Checked>
-double Evaluate(TCode<double>& program, double value1, double value2, double value3,
-                TRun<Checked>& run) {
-  return Run<Checked, false>(program, program.Code.data(), run, value1, value2, value3);
+double Evaluate(const TCode<double>& program, TFrame<double>& frame, double value1, double value2,
+                double value3, TRun<Checked>& run) {
+  frame.Fit(program);
+  return Run<Checked, false>(program, frame, program.Code.data(), run, value1, value2, value3);
 }
 
 }  // namespace
+
+TRealFrame::TRealFrame(const TRealProgram& program) { Frame_.Fit(program.Code_); }
+
+std::size_t TRealProgram::CodeBytes() const {
+  return Code_.Code.size() * sizeof(TInstruction) + Code_.Slots.size() * sizeof(double) +
+         Code_.Sites.size() * sizeof(TIntegralSite);
+}
+
+std::size_t TRealProgram::FrameBytes() const {
+  return Code_.Slots.size() * sizeof(double) + Code_.Sites.size() * sizeof(TIntegral<double>);
+}
 
 TRealProgram CompileReal(const TExprNode* root) {
   TRealProgram program;
@@ -403,18 +417,28 @@ TRealProgram CompileReal(const TExprNode* root) {
   return program;
 }
 
-double EvaluateReal(TRealProgram& program, double value1, double value2, double value3) {
+double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1, double value2,
+                    double value3) {
   if (program.Code_.Empty) return 0;
   TRun<false> run;
-  return Evaluate(program.Code_, value1, value2, value3, run);
+  return Evaluate(program.Code_, frame.Frame_, value1, value2, value3, run);
 }
 
-TFpFault FirstFaultReal(TRealProgram& program, double value1, double value2, double value3) {
+TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double value1,
+                        double value2, double value3) {
   ClearFpFaults();
   if (program.Code_.Empty) return TFpFault::fpNone;
   TRun<true> run;
-  Evaluate(program.Code_, value1, value2, value3, run);
+  Evaluate(program.Code_, frame.Frame_, value1, value2, value3, run);
   return run.First;
+}
+
+double EvaluateReal(TRealProgram& program, double value1, double value2, double value3) {
+  return EvaluateReal(program, program.Own_, value1, value2, value3);
+}
+
+TFpFault FirstFaultReal(TRealProgram& program, double value1, double value2, double value3) {
+  return FirstFaultReal(program, program.Own_, value1, value2, value3);
 }
 
 }  // namespace veltrix

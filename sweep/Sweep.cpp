@@ -71,17 +71,19 @@ inline bool AnyFaultFlag() {
   return ((status | csr) & 0b1101u) != 0;
 }
 
-// The program of one thread and the values it evaluates at.
+// One thread's frame on the program that every thread shares, and the values
+// it evaluates at.
 template <typename Pieces>
 struct TPointRunner {
   const TSweepPlan& Plan;
-  typename Pieces::TProgram Program;
+  const typename Pieces::TProgram& Program;
+  typename Pieces::TFrame Frame;
   TValues<Pieces> Values;
   std::int64_t InnerCount;  // points of the faster sweep, 1 without one
   bool FlagsClear_ = false;  // known clear since the last point
 
-  TPointRunner(const TSweepPlan& plan, const TExprNode* tree)
-      : Plan(plan), Program(Pieces::Compile(tree)) {
+  TPointRunner(const TSweepPlan& plan, const typename Pieces::TProgram& program)
+      : Plan(plan), Program(program), Frame(program) {
     for (std::size_t i = 0; i < Values.size(); ++i) {
       if constexpr (std::is_same_v<typename Pieces::TValue, TComplex>)
         Values[i] = plan.Values[i];
@@ -112,9 +114,9 @@ struct TPointRunner {
     // (the sink's work between two points leaves them as they are).
     if (!FlagsClear_) ClearFpFaults();
     FlagsClear_ = false;
-    const auto value = EvaluateTree<Pieces>(Program, Values);
+    const auto value = EvaluateTree<Pieces>(Program, Values, Frame);
     if (monitor.Cancelled()) return false;
-    out.Fault = AnyFaultFlag() ? EvaluationFault<Pieces>(Program, Values) : TFpFault::fpNone;
+    out.Fault = AnyFaultFlag() ? EvaluationFault<Pieces>(Program, Values, Frame) : TFpFault::fpNone;
     FlagsClear_ = out.Fault == TFpFault::fpNone;
     if (monitor.Cancelled()) return false;
     out.EvalMessage = nullptr;
@@ -178,10 +180,14 @@ class TSweepRun {
     const std::int64_t jobs = std::clamp<std::int64_t>(Plan_.Jobs, 1, Total_);
     ChunkPoints_ = std::clamp<std::int64_t>(Total_ / (jobs * ChunksPerJob), 1, MaxChunkPoints);
     const std::int64_t chunks = (Total_ + ChunkPoints_ - 1) / ChunkPoints_;
+    // The workers share the program and keep only their frames; the tree
+    // goes before they start.
+    const typename Pieces::TProgram program = Pieces::Compile(parse.Tree.Root);
+    parse.Tree = TExprTree{};
     if (jobs == 1)
-      RunHere(parse.Tree.Root);
+      RunHere(program);
     else
-      RunOnWorkers(static_cast<int>(jobs), chunks);
+      RunOnWorkers(program, static_cast<int>(jobs), chunks);
     Sink_.Flush();
     Outcome_.Cancelled = Outcome_.Points < Total_;
     return Outcome_;
@@ -194,8 +200,8 @@ class TSweepRun {
     Monitor_.Completed(++Outcome_.Points);
   }
 
-  void RunHere(const TExprNode* tree) {
-    TPointRunner<Pieces> runner(Plan_, tree);
+  void RunHere(const typename Pieces::TProgram& program) {
+    TPointRunner<Pieces> runner(Plan_, program);
     TPointResult point;
     TClock::time_point nextFlush = TClock::now() + FlushInterval;
     for (std::int64_t index = 0; index < Total_; ++index) {
@@ -211,12 +217,12 @@ class TSweepRun {
 
   // Workers take chunks in order, each only once its slot is free; the
   // writer (this thread) gives them to the sink in order.
-  void RunOnWorkers(int jobs, std::int64_t chunks) {
+  void RunOnWorkers(const typename Pieces::TProgram& program, int jobs, std::int64_t chunks) {
     Chunks_ = chunks;
     Slots_.resize(static_cast<std::size_t>(jobs * ChunksPerWorker));
     for (TChunk& slot : Slots_) slot.Points.resize(static_cast<std::size_t>(ChunkPoints_));
     std::vector<std::thread> workers;
-    for (int j = 0; j < jobs; ++j) workers.emplace_back([this] { Work(); });
+    for (int j = 0; j < jobs; ++j) workers.emplace_back([this, &program] { Work(program); });
     Write();
     {
       const std::lock_guard lock(Mutex_);
@@ -230,11 +236,10 @@ class TSweepRun {
     return Slots_[static_cast<std::size_t>(chunk % static_cast<std::int64_t>(Slots_.size()))];
   }
 
-  void Work() {
+  void Work(const typename Pieces::TProgram& program) {
     TProgressMonitor monitor(Cancel_, nullptr);
     const TMonitorScope scope(&monitor);
-    const TCheckedParse parse = ParseChecked(Pieces::Mode, Plan_.Expression, Plan_.Letters);
-    TPointRunner<Pieces> runner(Plan_, parse.Tree.Root);
+    TPointRunner<Pieces> runner(Plan_, program);
     std::unique_lock lock(Mutex_);
     for (;;) {
       WorkerWake_.wait(lock, [this] {

@@ -1,7 +1,7 @@
 // Sweeps: one expression evaluated over evenly spaced values of one or two of
 // its variables, each point as one Evaluate command evaluates its tree, the
-// text parsed once. Points run on worker threads, each with its own tree and
-// engine state; the results reach the sink in order, a window of points at a
+// text parsed and compiled once. Points run on worker threads that share the
+// one program, each with its own frame and engine state; the results reach the sink in order, a window of points at a
 // time, so that a sweep of any length streams in bounded memory.
 #pragma once
 

@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   libmuparser-dev
   nlohmann-json3-dev qt6-svg-dev
-  libedit-dev tmux
+  libedit-dev tmux git
   scdoc dpkg-dev lintian desktop-file-utils appstream man-db
   python3-mpmath locales
 )

@@ -1,0 +1,32 @@
+# day_epoch(YYYY-MM-DD VAR): VAR := the seconds from 1970-01-01 to midnight UTC
+# of that day, as SOURCE_DATE_EPOCH counts them. The count of days is the
+# proleptic Gregorian one, in eras of 400 years (146097 days) from 0000-03-01,
+# so that a leap day ends its year.
+function(day_epoch day var)
+  if(NOT day MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "day_epoch: '${day}' is not a YYYY-MM-DD date")
+  endif()
+  set(y ${CMAKE_MATCH_1})
+  set(m ${CMAKE_MATCH_2})
+  set(d ${CMAKE_MATCH_3})
+  # Without their leading zeros: plain numbers to math() and if().
+  string(REGEX REPLACE "^0+([0-9])" "\\1" y "${y}")
+  string(REGEX REPLACE "^0" "" m "${m}")
+  string(REGEX REPLACE "^0" "" d "${d}")
+  if(m LESS 1 OR m GREATER 12 OR d LESS 1 OR d GREATER 31)
+    message(FATAL_ERROR "day_epoch: '${day}' is not a date")
+  endif()
+  if(m LESS_EQUAL 2)
+    math(EXPR y "${y} - 1")
+    math(EXPR mp "${m} + 9")
+  else()
+    math(EXPR mp "${m} - 3")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR yoe "${y} - ${era} * 400")
+  math(EXPR doy "(153 * ${mp} + 2) / 5 + ${d} - 1")
+  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
+  math(EXPR days "${era} * 146097 + ${doe} - 719468")
+  math(EXPR seconds "${days} * 86400")
+  set(${var} ${seconds} PARENT_SCOPE)
+endfunction()

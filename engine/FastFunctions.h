@@ -342,86 +342,22 @@ inline double LnOf(double x) {
   return LibraryLn(x);
 }
 
-[[gnu::noinline]] inline double LibrarySqrt(double x) {
-  return static_cast<double>(std::sqrt(TExtended{x}));
-}
-
-// The square root of x as the extended square root rounded to double. The
-// double square root s is the exact root rounded once; the extended root
-// rounded again differs from it only when the extended root is a midpoint
-// between two doubles, which its 64 bits can hold (about one argument in
-// 2000). With x scaled to an integer X whose root lies between 2^63 and
-// 2^64, s's significand S scaled to match (within 2^10 of the root), the
-// midpoints beside s are M = S +- 2^10, and the extended root is one of them
-// when the exact root lies within half a unit of it: M^2 - M < X <= M^2 + M,
-// X being an integer and never M^2 +- M + 1/4. That is tested exactly in 128
-// bits, and such an x is left to the extended root, as are zero,
-// subnormal, negative, infinite and NaN arguments, and a root whose
-// significand is a power of two (the neighbour below it is nearer).
+// The square root and the quotient as the x87 unit computes them: the
+// extended result of one instruction, rounded to double where it is stored.
+// That is the extended result rounded to double under any rounding, in six
+// to nine instructions and without a branch. Written as the instructions,
+// so that the compiler folds neither on constant operands: a quotient that
+// overflows on its store must raise the flag when it runs.
 inline double SqrtOf(double x) {
-  constexpr std::uint64_t fractionBits = (std::uint64_t{1} << 52) - 1;
-  const std::uint64_t xBits = std::bit_cast<std::uint64_t>(x);
-  // Its sign with it: a -0 is beyond the range, as are a NaN and an infinity.
-  const std::uint64_t xExponent = xBits >> 52;
-  if (xExponent - 1 >= 0x7fe) return LibrarySqrt(x);
-  const double s = __builtin_sqrt(x);
-  const std::uint64_t sBits = std::bit_cast<std::uint64_t>(s);
-  const std::uint64_t sFraction = sBits & fractionBits;
-  if (sFraction == 0) return LibrarySqrt(x);
-  const int shift = static_cast<int>(xExponent) - 2 * static_cast<int>(sBits >> 52) + 1097;  // 73 to 75
-  const unsigned __int128 scaled = static_cast<unsigned __int128>((xBits & fractionBits) | (fractionBits + 1))
-                                   << shift;
-  const std::uint64_t root = (sFraction | (fractionBits + 1)) << 11;
-  // X - M^2 = r -+ 2^11 S - 2^20 with r = X - S^2, which lies within
-  // 2^11 S + 2^20 of 0: the two tests come to r > edge or r <= 2^21 - 2^11 - edge.
-  const auto rest = static_cast<__int128>(scaled - static_cast<unsigned __int128>(root) * root);
-  const __int128 edge = (static_cast<__int128>(root) << 11) - root + (1 << 20) - (1 << 10);
-  if (rest > edge || rest <= (1 << 21) - (1 << 11) - edge) return LibrarySqrt(x);
-  return s;
+  TExtended v = x;
+  asm("fsqrt" : "+t"(v));
+  return static_cast<double>(v);
 }
 
-[[gnu::noinline]] inline double LibraryQuotient(double x, double y) {
-  return static_cast<double>(TExtended{x} / y);
-}
-
-// x / y as the extended quotient rounded to double, by the same argument as
-// the square root's: the double quotient q is the exact one rounded once,
-// and the extended quotient rounded again differs from it only when it is a
-// midpoint M between q and a neighbour. With the significands X and Y as
-// integers and X scaled so that X / Y lies between 2^63 and 2^64 beside Q,
-// q's significand scaled to match, that is when |X - M Y| <= Y / 2 for
-// M = Q +- 2^10 (at a tie the extended quotient goes to M, which is even).
-// As |X - Q Y| <= 2^10 Y, below 2^63, both come to 2 |X - Q Y| >= 2047 Y,
-// exact in 64-bit integers (X - Q Y taken modulo 2^64). Under a directed
-// rounding, which the caller's thread may have set, q may be a whole unit
-// off and X - Q Y may wrap, so the test may go either way: but q is right
-// then in any case, as rounding twice in one direction rounds as once, and
-// so is the extended quotient.
-// Operands or a quotient that are not normal numbers, and a quotient whose
-// significand is a power of two, are left to the extended quotient.
 inline double QuotientOf(double x, double y) {
-  constexpr std::uint64_t fractionBits = (std::uint64_t{1} << 52) - 1;
-  const double q = x / y;
-  const std::uint64_t xBits = std::bit_cast<std::uint64_t>(x);
-  const std::uint64_t yBits = std::bit_cast<std::uint64_t>(y);
-  const std::uint64_t qBits = std::bit_cast<std::uint64_t>(q);
-  const std::uint64_t xExponent = (xBits >> 52) & 0x7ff;
-  const std::uint64_t yExponent = (yBits >> 52) & 0x7ff;
-  const std::uint64_t qExponent = (qBits >> 52) & 0x7ff;
-  const std::uint64_t qFraction = qBits & fractionBits;
-  if (xExponent - 1 >= 0x7fe || yExponent - 1 >= 0x7fe || qExponent - 1 >= 0x7fe || qFraction == 0)
-    return LibraryQuotient(x, y);
-  const int shift = static_cast<int>(xExponent) - static_cast<int>(yExponent) - static_cast<int>(qExponent) +
-                    1086;  // 62 to 65
-  const std::uint64_t scaled = static_cast<std::uint64_t>(
-      static_cast<unsigned __int128>((xBits & fractionBits) | (fractionBits + 1)) << shift);
-  const std::uint64_t divisor = (yBits & fractionBits) | (fractionBits + 1);
-  const std::uint64_t quotient = (qFraction | (fractionBits + 1)) << 11;
-  const std::uint64_t rest = scaled - quotient * divisor;
-  const std::uint64_t distance = (rest >> 63) != 0 ? 0 - rest : rest;
-  // 2 distance >= 2047 Y, without doubling a distance that may have wrapped.
-  if (distance > (2047 * divisor - 1) / 2) return LibraryQuotient(x, y);
-  return q;
+  TExtended v = x;
+  asm("fdivl %1" : "+t"(v) : "m"(y));
+  return static_cast<double>(v);
 }
 
 }  // namespace veltrix::fast

@@ -301,15 +301,23 @@ Output: the answer on standard output; message boxes ("ERROR: Bad variable 1",
 "Evaluation Time: 12 msec"), parse and evaluation errors and faults on
 standard error; a bad session command as "veltrix-cli: line N: MESSAGE". On a
 terminal, a long evaluation shows its progress on standard error, and Ctrl-C
-stops it ("Evaluation cancelled").
+stops it ("Evaluation cancelled"). Standard output is written in blocks when
+it is not a terminal, and before each wait for input. A read or a write that
+fails ends the run with one line on standard error, in every format, and
+status 2 ("veltrix-cli: cannot write standard output: No space left on
+device", "veltrix-cli: cannot read FILE: REASON"), as does memory running out
+("veltrix-cli: out of memory", in a session "line N: out of memory" and the
+session goes on); a closed pipe ends it at once (SIGPIPE).
 
 With --format json, every expression gives one JSON object on a line of its
-own on standard output, and nothing goes to standard error:
+own on standard output, and nothing goes to standard error but the lines of
+a failed read or write or of memory running out:
   {"line": 1, "expression": "1/0", "mode": "real", "answer": "0.000", "status": 1,
    "messages": ["Evaluation errors", "Error :  Division by zero"]}
 "answer" is null when there is none; "time_ms" is there when the time is
 reported. A bad session command gives {"line": N, "command": ..., "status": 2,
-"messages": [...]}.
+"messages": [...]}; Ctrl-C between two lines of a batch gives {"status": 130,
+"messages": ["Evaluation cancelled"]}.
 
 With --sweep, EXPRESSION is parsed once and evaluated at every point, as one
 evaluation of the one-shot form; standard output gets a table, one line per
@@ -326,7 +334,8 @@ one line before any point runs:
 Exit status (of a session: the largest of its lines, 0 when it has none):
   0    an answer, nothing reported (a time report does not count)
   1    an answer, and a bad value or an evaluation error was reported
-  2    a usage error, a bad session command, or a FILE that cannot be read
+  2    a usage error, a bad session command, a failed read or write, or
+       memory running out
   3    the expression does not parse; no answer
   4    a floating-point fault ended the command; no answer
   130  Ctrl-C stopped an evaluation or a sweep (not at the terminal's prompt)

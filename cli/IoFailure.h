@@ -14,6 +14,10 @@ namespace veltrix {
 inline constexpr std::string_view StandardInputName = "standard input";
 inline constexpr std::string_view StandardOutputName = "standard output";
 
+// What a run that ran out of memory reports, with its line in a session:
+// "veltrix-cli: line 3: out of memory".
+inline constexpr std::string_view OutOfMemoryText = "out of memory";
+
 // "cannot read FILE: REASON" and "cannot write OUTPUT: REASON".
 std::string CannotReadMessage(std::string_view input, int error);
 std::string CannotWriteMessage(std::string_view output, int error);

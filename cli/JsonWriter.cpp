@@ -62,4 +62,11 @@ void TJsonWriter::CommandFailed(int line, std::string_view command, const std::s
   WriteLine(Out_, object);
 }
 
+void TJsonWriter::Interrupted() {
+  TJson object;
+  object["status"] = static_cast<int>(ceCancelled);
+  object["messages"] = TJson::array({CancelledText});
+  WriteLine(Out_, object);
+}
+
 }  // namespace veltrix

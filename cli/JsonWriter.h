@@ -16,6 +16,8 @@ class TJsonWriter final : public TOutputWriter {
   void Expression(const TExpressionLine& line) override;
   void CommandFailed(int line, std::string_view command, const std::string& message) override;
   void Listing(const std::string&) override {}
+  // {"status": 130, "messages": ["Evaluation cancelled"]}, as a sweep ends.
+  void Interrupted() override;
 
  private:
   std::ostream& Out_;

@@ -1,16 +1,19 @@
-// Where a session's lines come from: a stream (a file or standard input that
-// is not a terminal), read a line at a time in memory bounded by the longest
-// line, or the terminal's line editor (LineEditor.h).
+// Where a session's lines come from: a file descriptor (a file or standard
+// input that is not a terminal), read a line at a time in memory bounded by
+// the longest line, or the terminal's line editor (LineEditor.h).
 #pragma once
 
-#include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace veltrix {
 
 class TLineSource {
  public:
-  enum class TRead { rdLine, rdEnd, rdInterrupted, rdError };
+  // rdOutOfMemory: the line did not fit in memory; it is skipped, and the
+  // next call reads the line after it.
+  enum class TRead { rdLine, rdEnd, rdInterrupted, rdError, rdOutOfMemory };
 
   virtual ~TLineSource() = default;
   // The next line without its line break.
@@ -24,21 +27,30 @@ class TLineSource {
 
 class TStreamLines final : public TLineSource {
  public:
-  // name is what messages call the stream, as the user gave it.
-  TStreamLines(std::FILE* stream, std::string name);
-  ~TStreamLines() override;
-  TStreamLines(const TStreamLines&) = delete;
-  TStreamLines& operator=(const TStreamLines&) = delete;
+  // name is what messages call the stream; beforeWait runs before a read
+  // that may block (a pipe or a terminal with nothing to read yet).
+  TStreamLines(int fd, std::string name, std::function<void()> beforeWait = {});
 
   TRead Next(std::string& line) override;
   std::string ErrorMessage() const override;
 
  private:
-  std::FILE* Stream_;
+  // Refills the buffer; 0 at the end of input, errno on a failed read.
+  int Fill(bool& ended);
+
+  int Fd_;
   std::string Name_;
-  char* Buffer_ = nullptr;
-  std::size_t Capacity_ = 0;
+  std::function<void()> BeforeWait_;
+  bool MayBlock_;
+  std::vector<char> Buffer_;
+  std::size_t Begin_ = 0, End_ = 0;
+  std::string Partial_;     // the line read so far, kept across an interrupted read
+  bool Skipping_ = false;   // the rest of a line that did not fit in memory
   int Error_ = 0;
 };
+
+// All of a descriptor's bytes into text; 0, or the errno of a failed read
+// (text is then left empty). Throws std::bad_alloc when they do not fit.
+int ReadWhole(int fd, std::string& text);
 
 }  // namespace veltrix

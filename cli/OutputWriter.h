@@ -47,6 +47,8 @@ class TOutputWriter {
   virtual void CommandFailed(int line, std::string_view command, const std::string& message) = 0;
   // The text of :show or :help.
   virtual void Listing(const std::string& text) = 0;
+  // Ctrl-C ended a batch where no line was being evaluated.
+  virtual void Interrupted() {}
 };
 
 // The format's writer on the two streams; every call flushes what it wrote,

@@ -38,6 +38,9 @@ class TSession {
   TLineResult RunLine(int number, std::string_view line, const TCancelToken* cancel = nullptr,
                       TProgressLine* progress = nullptr);
 
+  // Ctrl-C ended a batch between two lines, or after a line's answer.
+  void Interrupted() { Writer_.Interrupted(); }
+
   const TCliSettings& Settings() const { return Settings_; }
 
  private:

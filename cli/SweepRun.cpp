@@ -78,10 +78,12 @@ TTableFormat TableFormatOf(TOutputFormat format) {
   return TTableFormat::tfText;
 }
 
-// The table and the picture take the same points.
+// The table and the picture take the same points. A table that can no
+// longer be written stops the sweep, as Ctrl-C does.
 class TBothSinks final : public TSweepSink {
  public:
-  TBothSinks(TSweepTable* table, TPlot* plot) : Table_(table), Plot_(plot) {}
+  TBothSinks(TSweepTable* table, TPlot* plot, const std::ostream& out, TCancelToken& stop)
+      : Table_(table), Plot_(plot), Out_(out), Stop_(stop) {}
   void Start() override {
     if (Table_ != nullptr) Table_->Start();
   }
@@ -91,20 +93,24 @@ class TBothSinks final : public TSweepSink {
   void Point(const TPointResult& point) override {
     if (Table_ != nullptr) Table_->Point(point);
     if (Plot_ != nullptr) Plot_->Point(point);
+    if (!Out_) Stop_.store(true);
   }
   void Flush() override {
     if (Table_ != nullptr) Table_->Flush();
+    if (!Out_) Stop_.store(true);
   }
 
  private:
   TSweepTable* Table_;
   TPlot* Plot_;
+  const std::ostream& Out_;
+  TCancelToken& Stop_;
 };
 
 }  // namespace
 
 int RunSweepForm(const TCliOptions& options, const std::string& expression,
-                 const TCancelToken& cancel, std::ostream& out, std::ostream& err,
+                 TCancelToken& cancel, std::ostream& out, std::ostream& err,
                  bool showProgress) {
   const TCliSettings& settings = options.Settings;
   const auto refuse = [&err](const TRefusal& refusal) {
@@ -158,7 +164,7 @@ int RunSweepForm(const TCliOptions& options, const std::string& expression,
   std::optional<TSweepTable> table;
   if (!plot || options.FormatGiven)
     table.emplace(out, TableFormatOf(options.Format), settings.Mode, settings.Decimals, letters);
-  TBothSinks sinks(table ? &*table : nullptr, plot.get());
+  TBothSinks sinks(table ? &*table : nullptr, plot.get(), out, cancel);
 
   std::optional<TProgressLine> progress;
   if (showProgress && !json) progress.emplace(err, "points");
@@ -184,6 +190,11 @@ int RunSweepForm(const TCliOptions& options, const std::string& expression,
       for (const std::string& box : line.Boxes) writer->BoxShown(box);
     writer->Expression({1, expression, settings.Mode, &line});
     return outcome.WorstStatus;
+  }
+  // A failed write is reported by the caller, once, in place of the rest.
+  if (!out) {
+    if (plot) plot->Abandon();
+    return ceUsage;
   }
   if (outcome.Cancelled) {
     if (plot) plot->Abandon();

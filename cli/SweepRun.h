@@ -13,9 +13,11 @@
 
 namespace veltrix {
 
-// showProgress: standard error is a terminal that a person watches.
+// showProgress: standard error is a terminal that a person watches. A
+// failed write on out stops the sweep (cancel is set) and gives status 2,
+// for the caller to report.
 int RunSweepForm(const TCliOptions& options, const std::string& expression,
-                 const TCancelToken& cancel, std::ostream& out, std::ostream& err,
+                 TCancelToken& cancel, std::ostream& out, std::ostream& err,
                  bool showProgress);
 
 }  // namespace veltrix

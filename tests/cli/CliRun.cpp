@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,17 +42,28 @@ void ExecCli(const std::vector<std::string>& args) {
 }
 
 TRun RunCli(const std::vector<std::string>& args, const std::string& input) {
+  return RunCliOn({}, args, input);
+}
+
+TRun RunCliOn(const TCliStreams& streams, const std::vector<std::string>& args,
+              const std::string& input) {
   const std::string inName = TempFile(input), outName = TempFile(""), errName = TempFile("");
   TRun run;
   const pid_t pid = fork();
   if (pid == 0) {
-    const int in = open(inName.c_str(), O_RDONLY);
-    const int out = open(outName.c_str(), O_WRONLY | O_TRUNC);
+    const int in = open((streams.InPath.empty() ? inName : streams.InPath).c_str(), O_RDONLY);
+    const int out = open((streams.OutPath.empty() ? outName : streams.OutPath).c_str(),
+                         O_WRONLY | O_TRUNC);
     const int err = open(errName.c_str(), O_WRONLY | O_TRUNC);
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (streams.AddressSpace > 0) {
+      const rlimit limit{static_cast<rlim_t>(streams.AddressSpace),
+                         static_cast<rlim_t>(streams.AddressSpace)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     ExecCli(args);
   }
   int status = 0;

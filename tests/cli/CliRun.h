@@ -22,4 +22,15 @@ std::string ReadFile(const std::string& name);
 
 TRun RunCli(const std::vector<std::string>& args, const std::string& input = "");
 
+// As RunCli, but standard input read from inPath and standard output
+// written to outPath, each when given (what goes to outPath is not read
+// back), and with limits set in the child before it becomes veltrix-cli.
+struct TCliStreams {
+  std::string InPath;
+  std::string OutPath;
+  long AddressSpace = 0;  // bytes of address space (RLIMIT_AS); 0: no limit
+};
+TRun RunCliOn(const TCliStreams& streams, const std::vector<std::string>& args,
+              const std::string& input = "");
+
 }  // namespace veltrix::test

@@ -237,6 +237,20 @@ TEST(SessionPipe, CtrlCEndsABatchWithWhatItHad) {
   EXPECT_EQ(cli.Err, "ERROR: Bad variable 1\nEvaluation cancelled\n");
 }
 
+// Between two lines the JSON form says that Ctrl-C ended it, as a sweep does.
+TEST(SessionPipe, CtrlCBetweenLinesOfAJsonBatchWritesItsObject) {
+  TPiped cli({"--format", "json"});
+  cli.Write("1+1\n");
+  ASSERT_TRUE(cli.WaitForOut("}\n")) << cli.Out;
+  ASSERT_TRUE(cli.WaitForInterruptHandler());
+  cli.Interrupt();
+  EXPECT_EQ(cli.Finish(), 130);
+  EXPECT_EQ(cli.Err, "");
+  const std::string last = cli.Out.substr(cli.Out.find('\n') + 1);
+  EXPECT_EQ(nlohmann::json::parse(last),
+            nlohmann::json::parse(R"json({"status": 130, "messages": ["Evaluation cancelled"]})json"));
+}
+
 TEST(OneShotInterrupt, CtrlCEndsTheCommandWith130) {
   TPiped text({"-n", "$7FFFFFFF", "x+1"});
   ASSERT_TRUE(text.WaitForInterruptHandler());

@@ -1,18 +1,38 @@
 #include "ParseErrors.h"
 
+#include "Scanner.h"
+
 namespace veltrix {
 
 void ClearParseErrors() { ParseErrors = TParseErrors{}; }
 
-void AddParseError(std::string_view message) {
-  ParseErrors.HasErrors = true;
-  if (ParseErrors.Count < 5) {
-    ParseErrors.Lines[ParseErrors.Count] = message;
-    ++ParseErrors.Count;
-  } else {
+namespace {
+
+// Counting characters costs a walk over the text, so a position is only
+// worked out for a message that takes a line of its own.
+template <typename TPosition>
+void Record(std::string_view message, TPosition position) {
+  TParseErrors& errors = ParseErrors;
+  errors.HasErrors = true;
+  if (errors.Count < 5) {
+    errors.Lines[errors.Count] = message;
+    errors.Positions[errors.Count] = position();
+    ++errors.Count;
+  } else if (errors.Lines[5].empty()) {
     // Line 5 is kept for the overflow notice; later messages are dropped.
-    ParseErrors.Lines[5] = msg::TooMany;
+    errors.Lines[5] = msg::TooMany;
+    errors.Positions[5] = position();
   }
+}
+
+}  // namespace
+
+void AddParseError(std::string_view message) {
+  Record(message, [] { return CharacterIndex(Scan.ScanText, Scan.TokenStart); });
+}
+
+void AddParseErrorAt(std::string_view message, long position) {
+  Record(message, [position] { return position; });
 }
 
 std::string InvalidVariableMessage(TNumberMode mode, std::string_view character) {

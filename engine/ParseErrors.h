@@ -1,7 +1,8 @@
 // ParseErrors, the one list of parse messages shared by the scanner and the
 // parser, and every text those two record. ParseExpression clears the list
 // when it starts; it keeps four messages, then "Too many Parsing Errors" in
-// line 5. Each thread has its own list.
+// line 5. Each message keeps the position of the token it was recorded at.
+// Each thread has its own list.
 #pragma once
 
 #include <array>
@@ -12,17 +13,27 @@
 
 namespace veltrix {
 
+// A message about the variable letters, which are not in the text.
+inline constexpr long NoPosition = -1;
+
 struct TParseErrors {
   bool HasErrors = false;
   int Count = 1;                     // the line the next message fills, 1 to 5
   std::array<std::string, 6> Lines;  // Lines[1] to Lines[5]; Lines[0] unused
+  // Positions[k]: the 0-based index, in characters (code points), of the
+  // token at which Lines[k] was recorded, or NoPosition; line 5's is that of
+  // the fifth message.
+  std::array<long, 6> Positions{};
 };
 
 // Defined here, so that every use reaches the thread's own copy directly.
 inline thread_local TParseErrors ParseErrors;
 
 void ClearParseErrors();
+// Recorded at the scanner's current token.
 void AddParseError(std::string_view message);
+// Recorded at position, a character index or NoPosition.
+void AddParseErrorAt(std::string_view message, long position);
 
 // The messages, each with an input that records it.
 namespace msg {

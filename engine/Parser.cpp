@@ -264,9 +264,10 @@ void CheckLetters(TNumberMode mode) {
     const std::size_t length = CharLength(letters, pos);
     const char c = letters[pos];
     if (length != 1 || c < 'a' || c > 'z') {
-      AddParseError(InvalidVariableMessage(mode, std::string_view(letters).substr(pos, length)));
+      AddParseErrorAt(InvalidVariableMessage(mode, std::string_view(letters).substr(pos, length)),
+                      NoPosition);
     } else if (c == 'e') {
-      AddParseError(PresetEMessage(mode));
+      AddParseErrorAt(PresetEMessage(mode), NoPosition);
     }
     pos += length;
   }

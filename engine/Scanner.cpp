@@ -258,12 +258,19 @@ std::size_t CharLength(std::string_view text, std::size_t pos) {
   return length;
 }
 
+long CharacterIndex(std::string_view text, std::size_t pos) {
+  long index = 0;
+  for (std::size_t at = 0; at < pos && at < text.size(); at += CharLength(text, at)) ++index;
+  return index;
+}
+
 void StartScan(TNumberMode mode, std::string_view text, std::string_view letters) {
   TScanState& s = Scan;
   s.Mode = mode;
   s.ScanText.assign(text);
   LowerCase(s.ScanText);
   s.ScanPos = 0;
+  s.TokenStart = 0;
   s.TokenKind = tkEnd;
   s.TokenValue = TTokenValue{};
   s.VarLetters.assign(letters);
@@ -274,6 +281,7 @@ void NextToken() {
   TScanState& s = Scan;
   // Only spaces and tabs are blanks; a line break is an unknown symbol.
   while (Current(s) == ' ' || Current(s) == '\t') ++s.ScanPos;
+  s.TokenStart = s.ScanPos;
   if (AtEnd(s)) {
     s.TokenKind = tkEnd;
     return;

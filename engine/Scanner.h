@@ -59,6 +59,7 @@ struct TScanState {
   TNumberMode Mode = TNumberMode::nmReal;
   std::string ScanText;     // lower-cased; the text ends at its length
   std::size_t ScanPos = 0;  // byte offset of the next character, from 0
+  std::size_t TokenStart = 0;  // byte offset of the current token's first character
   TTokenKind TokenKind = tkEnd;
   TTokenValue TokenValue;
   std::string VarLetters;   // lower-cased; characters 1 to 3 name the variables
@@ -73,6 +74,10 @@ void LowerCase(std::string& text);
 // The length in bytes of the character that begins at pos: a whole UTF-8
 // sequence, or 1 for a byte that begins none. pos must be inside text.
 std::size_t CharLength(std::string_view text, std::size_t pos);
+
+// The number of characters before byte offset pos, each counted as
+// CharLength cuts them.
+long CharacterIndex(std::string_view text, std::size_t pos);
 
 // Sets up the scanner for one parse: both texts lower-cased, the position at
 // the start, the current kind tkEnd. Neither clears nor tests anything else.

@@ -352,12 +352,6 @@ TSweepRangeRead ReadSweepRange(std::string_view text) {
   return {range, ""};
 }
 
-double SweepValue(double from, double to, std::int64_t steps, std::int64_t k) {
-  if (k >= steps) return to;
-  const long double span = static_cast<long double>(to) - from;
-  return static_cast<double>((span * k) / steps + from);
-}
-
 TSweepAxisRead ResolveSweepAxis(TNumberMode mode, const TSweepRange& range, std::string_view letters) {
   std::string lowered(letters.substr(0, 3));
   for (char& c : lowered) c = LowerAscii(c);

@@ -47,8 +47,9 @@ struct TSweepAxis {
   std::int64_t Steps = 1;
 };
 
-// Value k of 0 to steps: ((to - from) * k) / steps + from in the extended
-// format, rounded once; the last is to exactly.
+// Value k of 0 to steps: the double nearest to the exact value of
+// from + (to - from) * k / steps (ties to even), from itself at 0 and to at
+// steps; never out of order, as the exact values are not.
 double SweepValue(double from, double to, std::int64_t steps, std::int64_t k);
 
 struct TSweepAxisRead {

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EvaluateCommand.h"
@@ -120,13 +122,74 @@ INSTANTIATE_TEST_SUITE_P(
                   4}));
 
 
-TEST(SweepValue, SpacesThePointsInTheExtendedFormatAndEndsOnTo) {
-  EXPECT_EQ(SweepValue(0.1, 0.7, 3, 0), 0.1);
-  EXPECT_EQ(SweepValue(0.1, 0.7, 3, 1),
-            static_cast<double>((static_cast<long double>(0.7) - 0.1L) * 1 / 3 + 0.1L));
-  EXPECT_EQ(SweepValue(-1, 1, 1000000000, 500000000), 0);
-  EXPECT_EQ(SweepValue(0, 2 * 3.141592653589793, 7, 7), 2 * 3.141592653589793);
-  EXPECT_EQ(SweepValue(1, -1, 4, 1), 0.5);  // a sweep may run downwards
+// Each point is the double nearest to the exact from + (to - from) * k / n,
+// ties to even; the expected values were worked out in exact rational
+// arithmetic.
+TEST(SweepValue, IsTheDoubleNearestToTheExactPoint) {
+  struct TPoint {
+    double From, To;
+    std::int64_t Steps, K;
+    double Value;
+  };
+  constexpr double Max = 0x1.fffffffffffffp+1023;
+  const TPoint points[] = {
+      {0x1.999999999999ap-4, 0x1.6666666666666p-1, 3, 1, 0x1.3333333333333p-2},
+      {0x1.999999999999ap-4, 0x1.6666666666666p-1, 3, 2, 0x1.0000000000000p-1},
+      {0x1.56e1fc2f8f359p-997, 0x1.7e43c8800759cp+996, 3, 1, 0x1.fdafb60009cd0p+994},
+      {-0x1.7e43c8800759cp+996, 0x0.0000000000001p-1022, 7, 3, -0x1.b4dfc092518b2p+995},
+      // Halfway between two doubles: the even one.
+      {0x1.0000000000000p+0, 0x1.0000000000001p+0, 2, 1, 0x1.0000000000000p+0},
+      {0x1.0000000000001p+0, 0x1.0000000000002p+0, 2, 1, 0x1.0000000000002p+0},
+      {-0x1.0000000000000p+0, 0x1.0000000000000p+0, 3, 1, -0x1.5555555555555p-2},
+      {Max, -Max, 1000000000, 1, 0x1.ffffffeed1f40p+1023},
+      {Max, -Max, 1000000000, 999999999, -0x1.ffffffeed1f40p+1023},
+      {Max, -Max, 1000000000, 500000000, 0},
+      {0x0.0p+0, 0x1.921fb54442d18p+2, 7, 3, 0x1.58ad76cccb8f0p+1},
+      {0x1.3333333333333p-2, 0x1.3333333333333p-2, 5, 2, 0x1.3333333333333p-2},
+      // Below the normal range, and across the whole exponent range.
+      {0x0.0000000000001p-1022, 0x0.0000000000014p-1022, 3, 1, 0x0.0000000000007p-1022},
+      {-0x0.02e055c9a3f6cp-1022, 0x1.56e1fc2f8f359p-997, 1000, 999, 0x1.568a350586c31p-997},
+      {0x1.0000000000000p-1022, 0x1.0000000000000p-1021, 3, 1, 0x1.5555555555555p-1022},
+      {-0x1.0000000000000p+2, 0x0.00000000007e8p-1022, 11, 5, -0x1.1745d1745d174p+1},
+      {0x1.1ccf385ebc8a0p+1023, 0x1.e42d130773b76p+1023, 999999937, 123456789, 0x1.356c30afbfbc9p+1023},
+      {-0x0.0p+0, 0x1.0000000000000p+0, 3, 1, 0x1.5555555555555p-2},
+      {0x1.edd2f1a9fbe77p+6, -0x1.4aee3adb9e20ep-14, 1000000000, 333333333, 0x1.493744e4745cfp+6},
+      {1, -1, 4, 1, 0.5},  // a sweep may run downwards
+  };
+  for (const TPoint& p : points) {
+    EXPECT_EQ(SweepValue(p.From, p.To, p.Steps, p.K), p.Value)
+        << p.From << ":" << p.To << ":" << p.Steps << " k=" << p.K;
+    // The bounds themselves, exactly.
+    EXPECT_EQ(SweepValue(p.From, p.To, p.Steps, 0), p.From);
+    EXPECT_EQ(SweepValue(p.From, p.To, p.Steps, p.Steps), p.To);
+  }
+}
+
+// Where the bounds are integers the exact points are decimals, and the
+// nearest double is what the decimal reads as (strtod rounds correctly):
+// every point of x=0:1:1000000 (0.002877, not 0.0028770000000000002) and of
+// x=-2:2:400. The points never go backwards, in either direction.
+TEST(SweepValue, AgreesWithTheDecimalOfEveryPointAndStaysInOrder) {
+  constexpr std::int64_t Steps = 1000000;
+  double before = -1;
+  for (std::int64_t k = 0; k <= Steps; ++k) {
+    const double x = SweepValue(0, 1, Steps, k);
+    ASSERT_EQ(x, std::strtod((std::to_string(k) + "e-6").c_str(), nullptr)) << k;
+    ASSERT_GE(x, before) << k;
+    before = x;
+  }
+  EXPECT_EQ(ShortestNumber(SweepValue(0, 1, Steps, 2877)), "0.002877");
+  for (std::int64_t k = 0; k <= 400; ++k)
+    ASSERT_EQ(SweepValue(-2, 2, 400, k), std::strtod((std::to_string(k - 200) + "e-2").c_str(), nullptr)) << k;
+  for (const auto& [from, to] : {std::pair{0.1, 0.7}, std::pair{0.7, -1e-300}, std::pair{-1e300, 1e300}}) {
+    const double sign = to >= from ? 1 : -1;
+    double last = from;
+    for (std::int64_t k = 1; k <= 100000; ++k) {
+      const double x = SweepValue(from, to, 100000, k);
+      ASSERT_GE(sign * (x - last), 0) << from << ":" << to << " k=" << k;
+      last = x;
+    }
+  }
 }
 
 // The window's command, given each point's value as the exact decimal

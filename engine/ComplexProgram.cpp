@@ -1,6 +1,7 @@
 // The complex-mode interpreter of flat programs: one loop over the
 // instructions, each a node's operation on the slots of its operands, the
 // complex arithmetic and functions computing as they do for the tree.
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "EvaluatorCore.h"
 #include "Program.h"
 #include "ProgramCode.h"
+#include "ProgramRun.h"
 #include "RealFunctions.h"
 
 namespace veltrix {
@@ -19,24 +21,6 @@ namespace {
 
 using namespace evaluator;
 using namespace program;
-
-[[gnu::noinline]] void CheckFlags(TFpFault& first) {
-  if (first == TFpFault::fpNone) first = RaisedFpFault();
-}
-
-template <bool Checked>
-struct TRun {
-  TFpFault First = TFpFault::fpNone;
-
-  template <typename T>
-  T Check(T value) {
-    if constexpr (Checked) {
-      KeepValue(value);  // the flags are read only once the value exists
-      CheckFlags(First);
-    }
-    return value;
-  }
-};
 
 // A value into its slot part by part: copied whole, the two parts returned
 // in registers would pass through the stack, where the 16-byte load of two
@@ -139,18 +123,13 @@ finish:
   return false;
 }
 
-template <bool Checked, bool Inner = false>
-TComplex Run(const TCode<TComplex>& program, TFrame<TComplex>& frame, const TInstruction* begin,
-       TRun<Checked>& run,
-       TComplex value1 = {}, TComplex value2 = {}, TComplex value3 = {});
-
-// An integral whose integrand holds no integral, out of the run's loop: the
-// integrand's instructions follow its start, up to its sample's instruction.
-template <bool Checked>
-[[gnu::noinline]] void IntegrateSimple(const TCode<TComplex>& program, TFrame<TComplex>& frame,
-                                       const TInstruction& start, TRun<Checked>& run) {
-  Run<Checked, true>(program, frame, &start + 1, run);
-}
+struct TComplexMachine {
+  using TValue = TComplex;
+  template <bool Checked, bool Inner = false>
+  static TComplex Run(const TCode<TComplex>& program, TFrame<TComplex>& frame,
+                      const TInstruction* begin, TRun<Checked>& run, TComplex value1 = {},
+                      TComplex value2 = {}, TComplex value3 = {});
+};
 
 // Runs the instructions from begin on the frame. One indirect jump per
 // instruction, at the end of the one before: each operation's own jump
@@ -161,44 +140,14 @@ template <bool Checked>
 // StartIntegral and TakeSample, in the same order, without a call or a
 // return between two samples. It never calls on, so nothing recurses.
 template <bool Checked, bool Inner>
-TComplex Run(const TCode<TComplex>& program, TFrame<TComplex>& frame, const TInstruction* begin,
-       TRun<Checked>& run,
-       TComplex value1, TComplex value2, TComplex value3) {
-  static const void* const Labels[128] = {
-      &&ccAbs, &&ccRe, &&ccIm, &&ccArg,
-      &&ccSqrt, &&ccInt, &&ccU1, &&ccU2,
-      &&ccSgn, &&ccRound, &&ccTrunc, &&ccFrac,
-      &&ccSin, &&ccCos, &&ccTan, &&ccAsin,
-      &&ccAcos, &&ccAtan, &&ccSinh, &&ccCosh,
-      &&ccTanh, &&ccAsinh, &&ccAcosh, &&ccAtanh,
-      &&ccExp, &&ccLn, &&ccLog, &&ccNot,
-      &&ccMin, &&ccMax, &&ccLogX, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&ccMinus, &&ccAdd, &&ccSub, &&ccMul,
-      &&ccDiv, &&ccPower, &&ccEqual, &&ccAnd,
-      &&ccOr, &&ccGreater, &&ccGreaterEqual, &&ccLess,
-      &&ccLessEqual, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&opMove, &&opJump, &&opJumpIfFalse, &&Other,
-      &&opAndTest, &&opOrTest, &&opTruth, &&opOrderTest,
-      &&opSimpson, Inner ? &&InPlaceSample : &&opSampleDone, &&opZero, &&Done,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-  };
-  static_assert(int{ccNumber} < int{FirstFlowOp} && int{opReturn} == 75);  // 76 is real only
+TComplex TComplexMachine::Run(const TCode<TComplex>& program, TFrame<TComplex>& frame,
+                              const TInstruction* begin, TRun<Checked>& run, TComplex value1,
+                              TComplex value2, TComplex value3) {
+  static constexpr const void* CodeLabels[] = {VELTRIX_COMPLEX_OPERATIONS(VELTRIX_COMPLEX_LABEL)};
+  static constexpr const void* FlowLabels[] = {
+      VELTRIX_FLOW_OPERATIONS(VELTRIX_COMPLEX_FLOW_LABEL)};
+  static constexpr std::array<const void*, 128> Labels =
+      LabelTable(CodeLabels, FlowLabels, &&Other, Inner ? &&InPlaceSample : &&opSampleDone);
   TComplex* const f = frame.Slots.data();
   if constexpr (!Inner) {
     Put(f[0], value1.re, value1.im);
@@ -253,6 +202,8 @@ TComplex Run(const TCode<TComplex>& program, TFrame<TComplex>& frame, const TIns
   }
 #define VELTRIX_Z f[in->A]
 #define VELTRIX_W f[in->B]
+#define VELTRIX_A VELTRIX_Z
+#define VELTRIX_B VELTRIX_W
 #define VELTRIX_NEXT()          \
   do {                          \
     in = ip++;                  \
@@ -265,44 +216,9 @@ TComplex Run(const TCode<TComplex>& program, TFrame<TComplex>& frame, const TIns
     VELTRIX_NEXT();             \
   } while (false)
   VELTRIX_NEXT();
-ccAbs: VELTRIX_SET(check(ComplexAbs(VELTRIX_Z)));
-ccRe: VELTRIX_SET(check(ComplexRe(VELTRIX_Z)));
-ccIm: VELTRIX_SET(check(ComplexIm(VELTRIX_Z)));
-ccArg: VELTRIX_SET(check(ComplexArg(VELTRIX_Z)));
-ccSqrt: VELTRIX_SET(check(ComplexSqrt(VELTRIX_Z)));
-ccInt: VELTRIX_SET(check(RealOnly(IntOf, VELTRIX_Z)));
-ccU1: VELTRIX_SET(check(RealOnly(RealStep, VELTRIX_Z)));
-ccU2: VELTRIX_SET(check(RealOnly(RealRamp, VELTRIX_Z)));
-ccSgn: VELTRIX_SET(check(RealOnly(RealSign, VELTRIX_Z)));
-ccRound: VELTRIX_SET(check(RealOnly(RoundOf, VELTRIX_Z)));
-ccTrunc: VELTRIX_SET(check(RealOnly(TruncOf, VELTRIX_Z)));
-ccFrac: VELTRIX_SET(check(RealOnly(FracOf, VELTRIX_Z)));
-ccSin: VELTRIX_SET(check(ComplexSin(VELTRIX_Z)));
-ccCos: VELTRIX_SET(check(ComplexCos(VELTRIX_Z)));
-ccTan: VELTRIX_SET(check(ComplexTan(VELTRIX_Z)));
-ccAsin: VELTRIX_SET(check(ComplexArcSin(VELTRIX_Z)));
-ccAcos: VELTRIX_SET(check(ComplexArcCos(VELTRIX_Z)));
-ccAtan: VELTRIX_SET(check(ComplexArcTan(VELTRIX_Z)));
-ccSinh: VELTRIX_SET(check(ComplexSinh(VELTRIX_Z)));
-ccCosh: VELTRIX_SET(check(ComplexCosh(VELTRIX_Z)));
-ccTanh: VELTRIX_SET(check(ComplexTanh(VELTRIX_Z)));
-ccAsinh: VELTRIX_SET(check(ComplexArcSinh(VELTRIX_Z)));
-ccAcosh: VELTRIX_SET(check(ComplexArcCosh(VELTRIX_Z)));
-ccAtanh: VELTRIX_SET(check(ComplexArcTanh(VELTRIX_Z)));
-ccExp: VELTRIX_SET(check(ComplexExp(VELTRIX_Z)));
-ccLn: VELTRIX_SET(check(ComplexLn(VELTRIX_Z)));
-ccLog: VELTRIX_SET(check(ComplexLog10(VELTRIX_Z)));
+  // The Call rows of the list: Dest := Carrier(operands), checked.
+  VELTRIX_COMPLEX_OPERATIONS(VELTRIX_COMPLEX_CALL)
 ccNot: VELTRIX_SET(check(TruthValue(IsZero(VELTRIX_Z))));
-ccMin: VELTRIX_SET(check(ComplexMin(VELTRIX_Z, VELTRIX_W)));
-ccMax: VELTRIX_SET(check(ComplexMax(VELTRIX_Z, VELTRIX_W)));
-ccLogX: VELTRIX_SET(check(ComplexLogX(VELTRIX_Z, VELTRIX_W)));  // base first, then number
-ccMinus: VELTRIX_SET(check(Negated(VELTRIX_Z)));
-ccAdd: VELTRIX_SET(check(ComplexAdd(VELTRIX_Z, VELTRIX_W)));
-ccSub: VELTRIX_SET(check(ComplexSub(VELTRIX_Z, VELTRIX_W)));
-ccMul: VELTRIX_SET(check(ComplexMul(VELTRIX_Z, VELTRIX_W)));
-ccDiv: VELTRIX_SET(check(ComplexDiv(VELTRIX_Z, VELTRIX_W)));
-ccPower: VELTRIX_SET(check(ComplexPower(VELTRIX_Z, VELTRIX_W)));
-ccEqual: VELTRIX_SET(check(Equal(VELTRIX_Z, VELTRIX_W)));
 ccGreater:
 ccGreaterEqual:
 ccLess:
@@ -339,7 +255,7 @@ opTruth: VELTRIX_SET(check(TruthValue(!IsZero(VELTRIX_Z))));
 opSimpson:
   if constexpr (!Inner) {
     if (in->Aux != 0) {
-      IntegrateSimple(program, frame, *in, run);
+      IntegrateSimple<TComplexMachine>(program, frame, *in, run);
       ip = code + program.Sites[in->A].After;
     } else if (!StartIntegral(run, program.Sites[in->A], f, frame.Integrals[in->A])) {
       f[in->Dest] = check(f[in->Dest]);
@@ -402,33 +318,22 @@ InPlaceSample:
 opZero:
 Other:
   VELTRIX_SET(ComplexZero);  // no parse without messages makes another code
-Done:
+opReturn:
 #undef VELTRIX_SET
 #undef VELTRIX_NEXT
+#undef VELTRIX_B
+#undef VELTRIX_A
 #undef VELTRIX_W
 #undef VELTRIX_Z
   return f[program.Result];
-}
-
-template <bool Checked>
-TComplex Evaluate(const TCode<TComplex>& program, TFrame<TComplex>& frame, TComplex value1, TComplex value2,
-                  TComplex value3, TRun<Checked>& run) {
-  frame.Fit(program);
-  return Run<Checked, false>(program, frame, program.Code.data(), run, value1, value2, value3);
 }
 
 }  // namespace
 
 TComplexFrame::TComplexFrame(const TComplexProgram& program) { Frame_.Fit(program.Code_); }
 
-std::size_t TComplexProgram::CodeBytes() const {
-  return Code_.Code.size() * sizeof(TInstruction) + Code_.Slots.size() * sizeof(TComplex) +
-         Code_.Sites.size() * sizeof(TIntegralSite);
-}
-
-std::size_t TComplexProgram::FrameBytes() const {
-  return Code_.Slots.size() * sizeof(TComplex) + Code_.Sites.size() * sizeof(TIntegral<TComplex>);
-}
+std::size_t TComplexProgram::CodeBytes() const { return program::CodeBytes(Code_); }
+std::size_t TComplexProgram::FrameBytes() const { return program::FrameBytes(Code_); }
 
 TComplexProgram CompileComplex(const TExprNode* root) {
   TComplexProgram program;
@@ -438,18 +343,12 @@ TComplexProgram CompileComplex(const TExprNode* root) {
 
 TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1, TComplex value2,
                          TComplex value3) {
-  if (program.Code_.Empty) return ComplexZero;
-  TRun<false> run;
-  return Evaluate(program.Code_, frame.Frame_, value1, value2, value3, run);
+  return EvaluatePlain<TComplexMachine>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 
 TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1,
                         TComplex value2, TComplex value3) {
-  ClearFpFaults();
-  if (program.Code_.Empty) return TFpFault::fpNone;
-  TRun<true> run;
-  Evaluate(program.Code_, frame.Frame_, value1, value2, value3, run);
-  return run.First;
+  return EvaluateChecked<TComplexMachine>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 
 TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2, TComplex value3) {

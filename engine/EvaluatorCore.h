@@ -61,6 +61,9 @@ inline double FracOf(double x) {
   return static_cast<double>(v - std::trunc(v));
 }
 
+// The arctangent of a real value, between -pi/2 and pi/2; unguarded.
+inline double ArcTangentOf(double x) { return static_cast<double>(std::atan(TExtended{x})); }
+
 // Complex mode's truth rules, its real-only functions and its equality.
 inline TComplex Negated(TComplex z) { return MakeComplex(-z.re, -z.im); }
 
@@ -77,6 +80,12 @@ inline bool IsOrderable(TComplex z) { return std::fabs(TExtended{z.im}) <= Toler
 inline TComplex RealOnly(double (*f)(double), TComplex z) {
   if (!IsRealArgument(z)) return ComplexFault(ecComplexArgument);
   return MakeComplex(f(z.re), 0);
+}
+
+// The same as a function of z alone, as the operation lists name it.
+template <double (*F)(double)>
+inline TComplex RealOnlyOf(TComplex z) {
+  return RealOnly(F, z);
 }
 
 // Equality compares the magnitudes of the parts: -2 = 2 and (3+4i) = (-3-4i) hold.

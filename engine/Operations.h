@@ -92,13 +92,13 @@
   X(Im,              2, "im",      1, Call,   ComplexIm)          \
   X(Arg,             3, "arg",     1, Call,   ComplexArg)         \
   X(Sqrt,            4, "sqrt",    1, Call,   ComplexSqrt)        \
-  X(Int,             5, "int",     1, Call,   RealOnly<IntOf>)    \
-  X(U1,              6, "u1",      1, Call,   RealOnly<RealStep>) \
-  X(U2,              7, "u2",      1, Call,   RealOnly<RealRamp>) \
-  X(Sgn,             8, "sgn",     1, Call,   RealOnly<RealSign>) \
-  X(Round,           9, "round",   1, Call,   RealOnly<RoundOf>)  \
-  X(Trunc,          10, "trunc",   1, Call,   RealOnly<TruncOf>)  \
-  X(Frac,           11, "frac",    1, Call,   RealOnly<FracOf>)   \
+  X(Int,             5, "int",     1, Call,   RealOnlyOf<IntOf>)    \
+  X(U1,              6, "u1",      1, Call,   RealOnlyOf<RealStep>) \
+  X(U2,              7, "u2",      1, Call,   RealOnlyOf<RealRamp>) \
+  X(Sgn,             8, "sgn",     1, Call,   RealOnlyOf<RealSign>) \
+  X(Round,           9, "round",   1, Call,   RealOnlyOf<RoundOf>)  \
+  X(Trunc,          10, "trunc",   1, Call,   RealOnlyOf<TruncOf>)  \
+  X(Frac,           11, "frac",    1, Call,   RealOnlyOf<FracOf>)   \
   X(Sin,            12, "sin",     1, Call,   ComplexSin)         \
   X(Cos,            13, "cos",     1, Call,   ComplexCos)         \
   X(Tan,            14, "tan",     1, Call,   ComplexTan)         \

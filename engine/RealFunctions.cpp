@@ -241,10 +241,6 @@ double RealArcTanh(double x) {
   return static_cast<double>(0.5L * std::log((1 + v) / (1 - v)));
 }
 
-// On equal arguments both return the second.
-double RealMin(double a, double b) { return a < b ? a : b; }
-double RealMax(double a, double b) { return a > b ? a : b; }
-
 double RealStep(double x) { return x > 0 ? 1 : 0; }
 double RealRamp(double x) { return x > 0 ? x : 0; }
 double RealSign(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }

@@ -153,8 +153,9 @@ double RealTanh(double x);             // ecTooBigNumber via RealExp
 double RealArcSinh(double x);
 double RealArcCosh(double x);          // ecArgumentSmallerThan1
 double RealArcTanh(double x);
-double RealMin(double a, double b);    // the second on equal arguments
-double RealMax(double a, double b);    // the second on equal arguments
+// On equal arguments both return the second. Inline: programs call them.
+inline double RealMin(double a, double b) { return a < b ? a : b; }
+inline double RealMax(double a, double b) { return a > b ? a : b; }
 double RealStep(double x);
 double RealRamp(double x);
 double RealSign(double x);

@@ -2,6 +2,7 @@
 // instructions, each a node's operation on the slots of its operands. Every
 // intermediate value is a double in the frame, as every node rounds its
 // result to double; the arithmetic happens in the extended format.
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "FastFunctions.h"
 #include "Program.h"
 #include "ProgramCode.h"
+#include "ProgramRun.h"
 #include "RealFunctions.h"
 
 namespace veltrix {
@@ -20,29 +22,7 @@ namespace {
 using namespace evaluator;
 using namespace program;
 
-// The run that looks for the first unguarded fault reads the flags once each
-// node, and each step of an integration, has computed its value. Out of line,
-// so that the plain run's loop stays as it is.
-[[gnu::noinline]] void CheckFlags(TFpFault& first) {
-  if (first == TFpFault::fpNone) first = RaisedFpFault();
-}
-
-template <bool Checked>
-struct TRun {
-  TFpFault First = TFpFault::fpNone;
-
-  double Check(double value) {
-    if constexpr (Checked) {
-      KeepValue(value);  // the flags are read only once the value exists
-      CheckFlags(First);
-    }
-    return value;
-  }
-};
-
 double Stored(TExtended v) { return static_cast<double>(v); }
-
-double ArcTangent(double x) { return static_cast<double>(std::atan(TExtended{x})); }
 
 // "=", ">=" and "<=" take values closer than Tolerance as equal; ">" and "<"
 // compare exactly. Out of line: the jump of "if" then picks its target
@@ -58,10 +38,6 @@ double ArcTangent(double x) { return static_cast<double>(std::atan(TExtended{x})
   }
   return false;
 }
-
-// As RealMin and RealMax: the second on equal arguments.
-double Min(double a, double b) { return a < b ? a : b; }
-double Max(double a, double b) { return a > b ? a : b; }
 
 // The first sample of an integral: the lower limit. Sets the step first:
 // n = 0 divides by zero there, unguarded, and the command ends on it.
@@ -130,18 +106,13 @@ finish:
   return false;
 }
 
-template <bool Checked, bool Inner = false>
-double Run(const TCode<double>& program, TFrame<double>& frame, const TInstruction* begin,
-       TRun<Checked>& run,
-       double value1 = {}, double value2 = {}, double value3 = {});
-
-// An integral whose integrand holds no integral, out of the run's loop: the
-// integrand's instructions follow its start, up to its sample's instruction.
-template <bool Checked>
-[[gnu::noinline]] void IntegrateSimple(const TCode<double>& program, TFrame<double>& frame,
-                                       const TInstruction& start, TRun<Checked>& run) {
-  Run<Checked, true>(program, frame, &start + 1, run);
-}
+struct TRealMachine {
+  using TValue = double;
+  template <bool Checked, bool Inner = false>
+  static double Run(const TCode<double>& program, TFrame<double>& frame,
+                    const TInstruction* begin, TRun<Checked>& run, double value1 = {},
+                    double value2 = {}, double value3 = {});
+};
 
 // Runs the instructions from begin on the frame. One indirect jump per
 // instruction, at the end of the one before: each operation's own jump
@@ -152,44 +123,13 @@ template <bool Checked>
 // StartIntegral and TakeSample, in the same order, without a call or a
 // return between two samples. It never calls on, so nothing recurses.
 template <bool Checked, bool Inner>
-double Run(const TCode<double>& program, TFrame<double>& frame, const TInstruction* begin,
-       TRun<Checked>& run,
-       double value1, double value2, double value3) {
-  static const void* const Labels[128] = {
-      &&rcAbs, &&rcSqrt, &&rcInt, &&rcU1,
-      &&rcU2, &&rcSgn, &&rcRound, &&rcTrunc,
-      &&rcFrac, &&rcSin, &&rcCos, &&rcTan,
-      &&rcAsin, &&rcAcos, &&rcAtan, &&rcSinh,
-      &&rcCosh, &&rcTanh, &&rcAsinh, &&rcAcosh,
-      &&rcAtanh, &&rcExp, &&rcLn, &&rcLog,
-      &&rcNot, &&rcMin, &&rcMax, &&rcLogX,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&rcMinus, &&rcAdd, &&rcSub, &&rcMul,
-      &&rcDiv, &&rcPower, &&rcEqual, &&rcAnd,
-      &&rcOr, &&rcGreater, &&rcGreaterEqual, &&rcLess,
-      &&rcLessEqual, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&opMove, &&opJump, &&opJumpIfFalse, &&opJumpUnless,
-      &&opAndTest, &&opOrTest, &&opTruth, &&Other,
-      &&opSimpson, Inner ? &&InPlaceSample : &&opSampleDone, &&opZero, &&Done,
-      &&opPowerCount, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-      &&Other, &&Other, &&Other, &&Other,
-  };
-  static_assert(int{rcNumber} < int{FirstFlowOp} && int{opReturn} == 75 && int{opPowerCount} == 76);
+double TRealMachine::Run(const TCode<double>& program, TFrame<double>& frame,
+                         const TInstruction* begin, TRun<Checked>& run, double value1,
+                         double value2, double value3) {
+  static constexpr const void* CodeLabels[] = {VELTRIX_REAL_OPERATIONS(VELTRIX_REAL_LABEL)};
+  static constexpr const void* FlowLabels[] = {VELTRIX_FLOW_OPERATIONS(VELTRIX_REAL_FLOW_LABEL)};
+  static constexpr std::array<const void*, 128> Labels =
+      LabelTable(CodeLabels, FlowLabels, &&Other, Inner ? &&InPlaceSample : &&opSampleDone);
   double* const f = frame.Slots.data();
   if constexpr (!Inner) {
     f[0] = value1;
@@ -229,6 +169,8 @@ double Run(const TCode<double>& program, TFrame<double>& frame, const TInstructi
   // straight from the frame.
 #define VELTRIX_X f[in->A]
 #define VELTRIX_Y f[in->B]
+#define VELTRIX_A VELTRIX_X
+#define VELTRIX_B VELTRIX_Y
 #define VELTRIX_NEXT()          \
   do {                          \
     in = ip++;                  \
@@ -240,40 +182,14 @@ double Run(const TCode<double>& program, TFrame<double>& frame, const TInstructi
     VELTRIX_NEXT();             \
   } while (false)
   VELTRIX_NEXT();
+  // The Call rows of the list: Dest := Carrier(operands), checked.
+  VELTRIX_REAL_OPERATIONS(VELTRIX_REAL_CALL)
 rcAbs: VELTRIX_SET(std::fabs(VELTRIX_X));
-rcSqrt: VELTRIX_SET(check(RealSqrt(VELTRIX_X)));
-rcInt: VELTRIX_SET(check(IntOf(VELTRIX_X)));
-rcU1: VELTRIX_SET(check(RealStep(VELTRIX_X)));
-rcU2: VELTRIX_SET(check(RealRamp(VELTRIX_X)));
-rcSgn: VELTRIX_SET(check(RealSign(VELTRIX_X)));
-rcRound: VELTRIX_SET(check(RoundOf(VELTRIX_X)));
-rcTrunc: VELTRIX_SET(check(TruncOf(VELTRIX_X)));
-rcFrac: VELTRIX_SET(check(FracOf(VELTRIX_X)));
-rcSin: VELTRIX_SET(check(fast::SinOf(VELTRIX_X)));
-rcCos: VELTRIX_SET(check(fast::CosOf(VELTRIX_X)));
-rcTan: VELTRIX_SET(check(RealTan(VELTRIX_X)));
-rcAsin: VELTRIX_SET(check(RealArcSin(VELTRIX_X)));
-rcAcos: VELTRIX_SET(check(RealArcCos(VELTRIX_X)));
-rcAtan: VELTRIX_SET(check(ArcTangent(VELTRIX_X)));
-rcSinh: VELTRIX_SET(check(RealSinh(VELTRIX_X)));
-rcCosh: VELTRIX_SET(check(RealCosh(VELTRIX_X)));
-rcTanh: VELTRIX_SET(check(RealTanh(VELTRIX_X)));
-rcAsinh: VELTRIX_SET(check(RealArcSinh(VELTRIX_X)));
-rcAcosh: VELTRIX_SET(check(RealArcCosh(VELTRIX_X)));
-rcAtanh: VELTRIX_SET(check(RealArcTanh(VELTRIX_X)));
-rcExp: VELTRIX_SET(check(RealExp(VELTRIX_X)));
-rcLn: VELTRIX_SET(check(RealLn(VELTRIX_X)));
-rcLog: VELTRIX_SET(check(RealLog10(VELTRIX_X)));
 rcNot: VELTRIX_SET(check(Truth(IsFalse(VELTRIX_X))));
-rcMin: VELTRIX_SET(check(Min(VELTRIX_X, VELTRIX_Y)));
-rcMax: VELTRIX_SET(check(Max(VELTRIX_X, VELTRIX_Y)));
-rcLogX: VELTRIX_SET(check(RealLogX(VELTRIX_X, VELTRIX_Y)));  // number first, then base
 rcMinus: VELTRIX_SET(-VELTRIX_X);
 rcAdd: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} + VELTRIX_Y)));
 rcSub: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} - VELTRIX_Y)));
 rcMul: VELTRIX_SET(check(Stored(TExtended{VELTRIX_X} * VELTRIX_Y)));
-rcDiv: VELTRIX_SET(check(RealDiv(VELTRIX_X, VELTRIX_Y)));
-rcPower: VELTRIX_SET(check(RealPower(VELTRIX_X, VELTRIX_Y)));
 opPowerCount: VELTRIX_SET(check(RealIntegerPower(VELTRIX_X, int{in->Aux} - 16)));
 rcEqual:
 rcGreater:
@@ -309,7 +225,7 @@ opTruth: VELTRIX_SET(check(Truth(IsTrue(VELTRIX_X))));
 opSimpson:
   if constexpr (!Inner) {
     if (in->Aux != 0) {
-      IntegrateSimple(program, frame, *in, run);
+      IntegrateSimple<TRealMachine>(program, frame, *in, run);
       ip = code + program.Sites[in->A].After;
     } else {
       StartIntegral(run, program.Sites[in->A], f, frame.Integrals[in->A]);
@@ -383,33 +299,22 @@ InPlaceSample:
 opZero:
 Other:
   VELTRIX_SET(0);  // no parse without messages makes another code
-Done:
+opReturn:
 #undef VELTRIX_SET
 #undef VELTRIX_NEXT
+#undef VELTRIX_B
+#undef VELTRIX_A
 #undef VELTRIX_Y
 #undef VELTRIX_X
   return f[program.Result];
-}
-
-template <bool Checked>
-double Evaluate(const TCode<double>& program, TFrame<double>& frame, double value1, double value2,
-                double value3, TRun<Checked>& run) {
-  frame.Fit(program);
-  return Run<Checked, false>(program, frame, program.Code.data(), run, value1, value2, value3);
 }
 
 }  // namespace
 
 TRealFrame::TRealFrame(const TRealProgram& program) { Frame_.Fit(program.Code_); }
 
-std::size_t TRealProgram::CodeBytes() const {
-  return Code_.Code.size() * sizeof(TInstruction) + Code_.Slots.size() * sizeof(double) +
-         Code_.Sites.size() * sizeof(TIntegralSite);
-}
-
-std::size_t TRealProgram::FrameBytes() const {
-  return Code_.Slots.size() * sizeof(double) + Code_.Sites.size() * sizeof(TIntegral<double>);
-}
+std::size_t TRealProgram::CodeBytes() const { return program::CodeBytes(Code_); }
+std::size_t TRealProgram::FrameBytes() const { return program::FrameBytes(Code_); }
 
 TRealProgram CompileReal(const TExprNode* root) {
   TRealProgram program;
@@ -419,18 +324,12 @@ TRealProgram CompileReal(const TExprNode* root) {
 
 double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1, double value2,
                     double value3) {
-  if (program.Code_.Empty) return 0;
-  TRun<false> run;
-  return Evaluate(program.Code_, frame.Frame_, value1, value2, value3, run);
+  return EvaluatePlain<TRealMachine>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 
 TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double value1,
                         double value2, double value3) {
-  ClearFpFaults();
-  if (program.Code_.Empty) return TFpFault::fpNone;
-  TRun<true> run;
-  Evaluate(program.Code_, frame.Frame_, value1, value2, value3, run);
-  return run.First;
+  return EvaluateChecked<TRealMachine>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 
 double EvaluateReal(TRealProgram& program, double value1, double value2, double value3) {

@@ -1,0 +1,592 @@
+// The compiled half of the veltrix module: expressions parsed by libveltrix
+// and evaluated at scalars, or over NumPy arrays broadcast together, on
+// worker threads with the GIL released. The Python half (veltrix/__init__.py)
+// defines the result and exception types and hands them over through _bind;
+// this file keeps no other state than those types and the message texts.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <veltrix/veltrix.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr int VariableCount = 3;
+constexpr int ErrorCodes = 19;  // evaluation errors 0 to 18
+constexpr int Faults = 4;       // none, division by zero, invalid operation, overflow
+constexpr int MaxJobs = 1024;
+
+// The Python objects the module hands out, made once at import: the types
+// from veltrix/__init__.py, the message texts and NumPy's pieces.
+struct TModuleObjects {
+  py::object Result, Results, ParseError, FaultError, EvaluationWarning;
+  std::array<py::object, ErrorCodes> ErrorTexts;
+  std::array<py::object, Faults> FaultTexts;  // FaultTexts[0] is None
+  py::object NumPy, Generic, ComplexFloating, BroadcastShapes, BroadcastTo;
+  unsigned long MainThread = 0;
+};
+
+TModuleObjects& Objects() {
+  // Leaked on purpose: Python objects must not be released after the
+  // interpreter has gone.
+  static auto* objects = new TModuleObjects;
+  return *objects;
+}
+
+py::object TextOrNone(const char* text) {
+  return text ? py::object(py::str(text)) : py::object(py::none());
+}
+
+// ---------------------------------------------------------------------------
+// Ctrl-C. Python's own SIGINT handler only records the signal; the main
+// thread raises KeyboardInterrupt when it next runs Python code. While an
+// evaluation runs on the main thread, a handler chained in front of Python's
+// also sets the library's stop flag, so that the evaluation returns within
+// half a second, even in the middle of one long integral.
+
+volatile int StopFlag = 0;
+struct sigaction PythonHandler;
+
+extern "C" void ChainedInterrupt(int signal, siginfo_t* info, void* context) {
+  StopFlag = 1;
+  if (PythonHandler.sa_flags & SA_SIGINFO)
+    PythonHandler.sa_sigaction(signal, info, context);
+  else
+    PythonHandler.sa_handler(signal);
+}
+
+// Chains the handler for the lifetime of the object, on the main thread and
+// only where SIGINT has a handler to chain to (it may be ignored, or left
+// to its default, which ends the process anyway).
+class TInterruptWatch {
+ public:
+  TInterruptWatch() {
+    StopFlag = 0;
+    if (PyThread_get_thread_ident() != Objects().MainThread) return;
+    struct sigaction current {};
+    if (sigaction(SIGINT, nullptr, &current) != 0) return;
+    const bool hasHandler = (current.sa_flags & SA_SIGINFO)
+                                ? current.sa_sigaction != nullptr
+                                : current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL;
+    if (!hasHandler || IsChained(current)) return;
+    PythonHandler = current;
+    struct sigaction chained = current;
+    chained.sa_flags |= SA_SIGINFO;
+    chained.sa_sigaction = ChainedInterrupt;
+    installed_ = sigaction(SIGINT, &chained, nullptr) == 0;
+  }
+  ~TInterruptWatch() {
+    if (installed_) sigaction(SIGINT, &PythonHandler, nullptr);
+  }
+  TInterruptWatch(const TInterruptWatch&) = delete;
+  TInterruptWatch& operator=(const TInterruptWatch&) = delete;
+
+  const volatile int* Flag() const { return &StopFlag; }
+  bool Stopped() const { return StopFlag != 0; }
+  // After a stop: the caller runs Python's handler and, unless it raised,
+  // evaluates again what was not finished.
+  void Rearm() { StopFlag = 0; }
+
+ private:
+  static bool IsChained(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == ChainedInterrupt;
+  }
+  bool installed_ = false;
+};
+
+// Runs Python's pending signal handlers; throws what they raised.
+void CheckSignals() {
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// ---------------------------------------------------------------------------
+// Values.
+
+bool IsScalar(PyObject* value) {
+  if (PyFloat_Check(value) || PyLong_Check(value) || PyComplex_Check(value)) return true;
+  return PyObject_IsInstance(value, Objects().Generic.ptr()) == 1;
+}
+
+veltrix::Value ScalarValue(PyObject* value, bool complex) {
+  if (complex) {
+    const Py_complex c = PyComplex_AsCComplex(value);
+    if (c.real == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return {c.real, c.imag};
+  }
+  // float() of a NumPy complex drops its imaginary part with a mere warning.
+  if (PyComplex_Check(value) || PyObject_IsInstance(value, Objects().ComplexFloating.ptr()) == 1)
+    throw py::type_error("a complex value needs a complex expression (complex=True)");
+  const double re = PyFloat_AsDouble(value);
+  if (re == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return {re, 0.0};
+}
+
+// A Result named tuple, made as tuple's own constructor makes a subclass's
+// instance (the named tuple has no __dict__), without a call through Python.
+py::object MakeResult(const veltrix::Result& r, bool complex) {
+  TModuleObjects& objects = Objects();
+  auto* type = reinterpret_cast<PyTypeObject*>(objects.Result.ptr());
+  PyObject* tuple = type->tp_alloc(type, 4);
+  if (!tuple) throw py::error_already_set();
+  py::object result = py::reinterpret_steal<py::object>(tuple);
+  PyObject* value = complex ? PyComplex_FromDoubles(r.value.re, r.value.im)
+                            : PyFloat_FromDouble(r.value.re);
+  if (!value) throw py::error_already_set();
+  PyTuple_SET_ITEM(tuple, 0, value);
+  PyTuple_SET_ITEM(tuple, 1, PyLong_FromLong(r.status));
+  const py::object& error = r.error >= 0 && r.error < ErrorCodes ? objects.ErrorTexts[r.error]
+                                                                  : objects.FaultTexts[0];
+  const py::object& fault = r.fault > 0 && r.fault < Faults ? objects.FaultTexts[r.fault]
+                                                            : objects.FaultTexts[0];
+  PyTuple_SET_ITEM(tuple, 2, error.inc_ref().ptr());
+  PyTuple_SET_ITEM(tuple, 3, fault.inc_ref().ptr());
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Arrays: every value broadcast to one shape (without copying), walked in C
+// order. Worker threads take blocks of points from a shared counter, so that
+// a few slow points (long integrals) do not hold up one thread's share.
+
+constexpr std::size_t BlockPoints = 2048;
+
+struct TInput {
+  const char* data = nullptr;       // nullptr: the variable is 0 everywhere
+  std::vector<py::ssize_t> strides; // in bytes, 0 along broadcast axes
+};
+
+struct TArrayJob {
+  bool complex = false;
+  std::vector<py::ssize_t> shape;
+  std::size_t count = 0;
+  std::array<TInput, VariableCount> inputs;
+  // Outputs, C-contiguous over the broadcast shape.
+  char* value = nullptr;
+  std::uint8_t* status = nullptr;
+  std::int8_t* error = nullptr;
+  std::uint8_t* fault = nullptr;
+};
+
+// Reads rows of three values for points [begin, begin + n) into rows.
+void ReadRows(const TArrayJob& job, std::size_t begin, std::size_t n, veltrix::Value* rows) {
+  const std::size_t dims = job.shape.size();
+  std::vector<py::ssize_t> index(dims);
+  std::size_t rest = begin;
+  for (std::size_t d = dims; d-- > 0;) {
+    index[d] = static_cast<py::ssize_t>(rest % static_cast<std::size_t>(job.shape[d]));
+    rest /= static_cast<std::size_t>(job.shape[d]);
+  }
+  std::array<py::ssize_t, VariableCount> offset{};
+  for (int v = 0; v < VariableCount; ++v)
+    for (std::size_t d = 0; d < dims; ++d)
+      if (job.inputs[v].data) offset[v] += index[d] * job.inputs[v].strides[d];
+  for (std::size_t k = 0; k < n; ++k) {
+    for (int v = 0; v < VariableCount; ++v) {
+      veltrix::Value& cell = rows[k * VariableCount + v];
+      const TInput& input = job.inputs[v];
+      if (!input.data) {
+        cell = {0.0, 0.0};
+      } else if (job.complex) {
+        std::memcpy(&cell, input.data + offset[v], sizeof cell);
+      } else {
+        double re;
+        std::memcpy(&re, input.data + offset[v], sizeof re);
+        cell = {re, 0.0};
+      }
+    }
+    // The next index in C order, carrying into the slower axes.
+    for (std::size_t d = dims; d-- > 0;) {
+      for (int v = 0; v < VariableCount; ++v)
+        if (job.inputs[v].data) offset[v] += job.inputs[v].strides[d];
+      if (++index[d] < job.shape[d]) break;
+      for (int v = 0; v < VariableCount; ++v)
+        if (job.inputs[v].data) offset[v] -= job.inputs[v].strides[d] * job.shape[d];
+      index[d] = 0;
+    }
+  }
+}
+
+void WriteResults(const TArrayJob& job, std::size_t begin, std::size_t n, const veltrix::Result* results) {
+  for (std::size_t k = 0; k < n; ++k) {
+    const veltrix::Result& r = results[k];
+    const std::size_t at = begin + k;
+    if (job.complex) {
+      const double parts[2] = {r.value.re, r.value.im};
+      std::memcpy(job.value + at * sizeof parts, parts, sizeof parts);
+    } else {
+      std::memcpy(job.value + at * sizeof(double), &r.value.re, sizeof(double));
+    }
+    job.status[at] = static_cast<std::uint8_t>(r.status);
+    job.error[at] = static_cast<std::int8_t>(r.error);
+    job.fault[at] = static_cast<std::uint8_t>(r.fault);
+  }
+}
+
+// Evaluates the points from *next on, a block at a time, until all are
+// done or the stop flag is raised. The GIL is not held.
+void EvaluateBlocks(const veltrix::Expression& e, const TArrayJob& job, std::atomic<std::size_t>& next,
+                    const volatile int* stop) {
+  std::vector<veltrix::Value> rows(BlockPoints * VariableCount);
+  std::vector<veltrix::Result> results(BlockPoints);
+  while (!*stop) {
+    const std::size_t begin = next.fetch_add(BlockPoints);
+    if (begin >= job.count) return;
+    const std::size_t n = std::min(BlockPoints, job.count - begin);
+    ReadRows(job, begin, n, rows.data());
+    if (e.EvaluateUntil(std::span(rows.data(), n * VariableCount), std::span(results.data(), n), stop, 1) != 0) {
+      // Stopped: this block is unfinished; hand it back for a later run.
+      std::size_t expected = next.load();
+      while (begin < expected && !next.compare_exchange_weak(expected, begin)) {
+      }
+      return;
+    }
+    WriteResults(job, begin, n, results.data());
+  }
+}
+
+void EvaluateArray(const veltrix::Expression& e, const TArrayJob& job, int jobs) {
+  TInterruptWatch watch;
+  std::atomic<std::size_t> next{0};
+  const std::size_t blocks = (job.count + BlockPoints - 1) / BlockPoints;
+  const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), blocks));
+  for (;;) {
+    {
+      py::gil_scoped_release release;
+      std::vector<std::thread> workers;
+      for (int t = 1; t < threads; ++t)
+        workers.emplace_back(EvaluateBlocks, std::cref(e), std::cref(job), std::ref(next), watch.Flag());
+      EvaluateBlocks(e, job, next, watch.Flag());
+      for (std::thread& worker : workers) worker.join();
+    }
+    if (!watch.Stopped()) return;
+    CheckSignals();  // KeyboardInterrupt, or a handler of the user's that returned
+    watch.Rearm();
+    // The stopped blocks handed themselves back; the lowest is where to go
+    // on. Blocks past it that finished are evaluated again, to the same bytes.
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The expression.
+
+unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+class TExpression {
+ public:
+  TExpression(py::str text, bool complex, py::str letters)
+      : TExpression(Encode(text), Encode(letters), text, complex, letters) {}
+
+  TExpression(const std::string& bytes, const std::string& letterBytes, const py::str& text,
+              bool complex, const py::str& letters)
+      : text_(text),
+        complex_(complex),
+        letters_(letters),
+        letterPlaces_(LowerCase(letterBytes)),
+        expression_(Parse(bytes, complex, letterBytes)),
+        mayBeLong_(MayBeLong(bytes)) {
+    const std::vector<veltrix::Message> messages = expression_.Messages();
+    if (messages.empty()) return;
+    py::list list;
+    for (const veltrix::Message& m : messages)
+      list.append(py::make_tuple(py::str(m.text), m.position < 0 ? py::object(py::none())
+                                                                  : py::object(py::int_(m.position))));
+    PyErr_SetObject(Objects().ParseError.ptr(), list.ptr());
+    throw py::error_already_set();
+  }
+
+  const py::str& Text() const { return text_; }
+  bool Complex() const { return complex_; }
+  const py::str& Letters() const { return letters_; }
+
+  py::object Evaluate(const py::args& args, const py::kwargs& kwargs) const {
+    TArguments a = Arguments(args, kwargs);
+    if (a.scalar) return MakeResult(EvaluateScalar(a), complex_);
+    return EvaluateArrays(a);
+  }
+
+  py::object Call(const py::args& args, const py::kwargs& kwargs) const {
+    TArguments a = Arguments(args, kwargs);
+    TModuleObjects& objects = Objects();
+    if (a.scalar) {
+      const veltrix::Result r = EvaluateScalar(a);
+      if (r.status == 4) {
+        PyErr_SetObject(objects.FaultError.ptr(), objects.FaultTexts[r.fault].ptr());
+        throw py::error_already_set();
+      }
+      if (r.status == 1) Warn(objects.ErrorTexts[r.error]);
+      return complex_ ? py::object(py::reinterpret_steal<py::object>(
+                            PyComplex_FromDoubles(r.value.re, r.value.im)))
+                      : py::object(py::float_(r.value.re));
+    }
+    py::object results = EvaluateArrays(a);
+    RaiseOrWarn(results);
+    return results.attr("value");
+  }
+
+  std::string Repr() const {
+    return "veltrix.Expression(" + py::repr(text_).cast<std::string>() +
+           (complex_ ? ", complex=True" : "") +
+           (letters_.equal(py::str("xyz")) ? "" : ", letters=" + py::repr(letters_).cast<std::string>()) +
+           ")";
+  }
+
+ private:
+  struct TArguments {
+    std::array<PyObject*, VariableCount> values{};  // borrowed; nullptr for 0
+    bool scalar = true;
+    int jobs = 0;
+  };
+
+  static veltrix::Expression Parse(const std::string& text, bool complex, const std::string& letters) {
+    py::gil_scoped_release release;  // a long text takes a while
+    return veltrix::Expression::Parse(text, complex ? veltrix::Mode::Complex : veltrix::Mode::Real, letters);
+  }
+
+  static std::string LowerCase(std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  }
+
+  // Only an integral makes one evaluation long (or a text of many thousand
+  // terms); such texts are evaluated at scalars as arrays are, without the
+  // GIL and stopped by Ctrl-C, which costs a microsecond that short ones
+  // are spared.
+  static bool MayBeLong(const std::string& text) {
+    return text.size() > (1u << 16) || LowerCase(text).find("simpson") != std::string::npos;
+  }
+
+  // A text as veltrix-cli reads its bytes: UTF-8, with the bytes that are
+  // not UTF-8 back from the surrogates that stand for them.
+  static std::string Encode(const py::str& text) {
+    PyObject* bytes = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
+    if (!bytes) throw py::error_already_set();
+    std::string result(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes)));
+    Py_DECREF(bytes);
+    return result;
+  }
+
+  // The variable (0 to 2) that a keyword names: the first of the first three
+  // letters equal to it, in either case, as the text finds them.
+  int Place(const std::string& name) const {
+    if (name.size() == 1) {
+      const char c = LowerCase(name)[0];
+      for (std::size_t k = 0; k < letterPlaces_.size() && k < VariableCount; ++k)
+        if (letterPlaces_[k] == c) return static_cast<int>(k);
+    }
+    throw py::type_error("'" + name + "' is none of the variables (letters " +
+                         py::repr(letters_).cast<std::string>() + ")");
+  }
+
+  TArguments Arguments(const py::args& args, const py::kwargs& kwargs) const {
+    TArguments a;
+    if (args.size() > VariableCount)
+      throw py::type_error("at most three values (the first, second and third variable), " +
+                           std::to_string(args.size()) + " given");
+    for (std::size_t k = 0; k < args.size(); ++k) a.values[k] = args[k].ptr();
+    py::object jobs = py::none();
+    for (const auto& [key, value] : kwargs) {
+      const std::string name = key.cast<std::string>();
+      if (name == "jobs") {
+        jobs = py::reinterpret_borrow<py::object>(value);
+        continue;
+      }
+      const int place = Place(name);
+      if (a.values[place])
+        throw py::type_error("the variable '" + name + "' is given twice");
+      a.values[place] = value.ptr();
+    }
+    for (PyObject* value : a.values)
+      if (value && !IsScalar(value)) a.scalar = false;
+    if (!a.scalar || !jobs.is_none()) a.jobs = Jobs(jobs);
+    return a;
+  }
+
+  static int Jobs(const py::object& jobs) {
+    if (jobs.is_none()) return static_cast<int>(std::min<unsigned>(DefaultJobs(), MaxJobs));
+    if (PyBool_Check(jobs.ptr()) || !PyIndex_Check(jobs.ptr()))
+      throw py::type_error("jobs must be a whole number or None");
+    const long long n = py::int_(jobs).cast<long long>();
+    if (n < 1 || n > MaxJobs) throw py::value_error("jobs must be 1 to 1024, or None for every hardware thread");
+    return static_cast<int>(n);
+  }
+
+  veltrix::Result EvaluateScalar(const TArguments& a) const {
+    std::array<veltrix::Value, VariableCount> v{};
+    for (int k = 0; k < VariableCount; ++k)
+      if (a.values[k]) v[k] = ScalarValue(a.values[k], complex_);
+    if (!mayBeLong_) return expression_.Evaluate(v[0], v[1], v[2]);
+    // Without the GIL, and stopped by Ctrl-C as an array is.
+    TInterruptWatch watch;
+    veltrix::Result r{};
+    for (;;) {
+      int stopped;
+      {
+        py::gil_scoped_release release;
+        stopped = expression_.EvaluateUntil(v, std::span(&r, 1), watch.Flag(), 1);
+      }
+      if (stopped != 1) return r;
+      CheckSignals();
+      watch.Rearm();
+    }
+  }
+
+  // The values as arrays of float64 (complex128 in Complex mode).
+  py::array ValueArray(PyObject* value) const {
+    TModuleObjects& objects = Objects();
+    py::array array = objects.NumPy.attr("asarray")(py::handle(value));
+    const char kind = array.dtype().kind();
+    if (kind == 'c' && !complex_)
+      throw py::type_error("a complex value needs a complex expression (complex=True)");
+    if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f' && kind != 'c')
+      throw py::type_error("values must be numbers, not an array of dtype " +
+                           py::str(array.dtype()).cast<std::string>());
+    return array.attr("astype")(complex_ ? "complex128" : "float64", py::arg("copy") = false);
+  }
+
+  py::object EvaluateArrays(const TArguments& a) const {
+    TModuleObjects& objects = Objects();
+    std::array<py::array, VariableCount> arrays;
+    py::list shapes;
+    for (int k = 0; k < VariableCount; ++k) {
+      if (!a.values[k]) continue;
+      arrays[k] = ValueArray(a.values[k]);
+      shapes.append(arrays[k].attr("shape"));
+    }
+    const py::tuple shape = objects.BroadcastShapes(*shapes);
+    TArrayJob job;
+    job.complex = complex_;
+    job.count = 1;
+    for (const py::handle extent : shape) {
+      job.shape.push_back(extent.cast<py::ssize_t>());
+      job.count *= static_cast<std::size_t>(job.shape.back());
+    }
+    for (int k = 0; k < VariableCount; ++k) {
+      if (!a.values[k]) continue;
+      arrays[k] = objects.BroadcastTo(arrays[k], shape);
+      job.inputs[k].data = static_cast<const char*>(arrays[k].data());
+      job.inputs[k].strides.assign(arrays[k].strides(), arrays[k].strides() + arrays[k].ndim());
+    }
+    py::array value(py::dtype(complex_ ? "complex128" : "float64"), job.shape);
+    py::array_t<std::uint8_t> status(job.shape);
+    py::array_t<std::int8_t> error(job.shape);
+    py::array_t<std::uint8_t> fault(job.shape);
+    job.value = static_cast<char*>(value.mutable_data());
+    job.status = status.mutable_data();
+    job.error = error.mutable_data();
+    job.fault = fault.mutable_data();
+    if (job.count > 0) EvaluateArray(expression_, job, a.jobs);
+    return objects.Results(value, status, error, fault);
+  }
+
+  static void Warn(const py::object& message) {
+    if (PyErr_WarnEx(Objects().EvaluationWarning.ptr(), py::str(message).cast<std::string>().c_str(), 1) != 0)
+      throw py::error_already_set();
+  }
+
+  // The call form over arrays: the first point's fault in C order is
+  // raised, with the results on the exception, so that nothing is lost;
+  // else the first point's evaluation error is warned of.
+  static void RaiseOrWarn(const py::object& results) {
+    TModuleObjects& objects = Objects();
+    const auto status = results.attr("status").cast<py::array_t<std::uint8_t>>();
+    const auto fault = results.attr("fault").cast<py::array_t<std::uint8_t>>();
+    const auto error = results.attr("error").cast<py::array_t<std::int8_t>>();
+    const std::size_t n = static_cast<std::size_t>(status.size());
+    const std::uint8_t* s = status.data();
+    for (std::size_t k = 0; k < n; ++k) {
+      if (s[k] == 4) {
+        py::object exception = objects.FaultError(objects.FaultTexts[fault.data()[k]]);
+        exception.attr("results") = results;
+        PyErr_SetObject(objects.FaultError.ptr(), exception.ptr());
+        throw py::error_already_set();
+      }
+    }
+    for (std::size_t k = 0; k < n; ++k)
+      if (s[k] == 1) return Warn(objects.ErrorTexts[error.data()[k]]);
+  }
+
+  py::str text_;
+  bool complex_;
+  py::str letters_;
+  std::string letterPlaces_;  // the letters' bytes, lower case
+  veltrix::Expression expression_;
+  bool mayBeLong_;
+};
+
+std::string Format(py::handle value, int decimals, bool complex) {
+  const veltrix::Value v = ScalarValue(value.ptr(), complex);
+  if (decimals < 0 || decimals > 9) throw py::value_error("decimals must be 0 to 9");
+  return veltrix::Format(complex ? veltrix::Mode::Complex : veltrix::Mode::Real, v, decimals);
+}
+
+void Bind(py::object result, py::object results, py::object parseError, py::object faultError,
+          py::object evaluationWarning) {
+  TModuleObjects& objects = Objects();
+  objects.Result = std::move(result);
+  objects.Results = std::move(results);
+  objects.ParseError = std::move(parseError);
+  objects.FaultError = std::move(faultError);
+  objects.EvaluationWarning = std::move(evaluationWarning);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_veltrix, m) {
+  m.doc() = "The compiled half of veltrix; import veltrix instead.";
+  TModuleObjects& objects = Objects();
+  objects.NumPy = py::module_::import("numpy");
+  objects.Generic = objects.NumPy.attr("generic");
+  objects.ComplexFloating = objects.NumPy.attr("complexfloating");
+  objects.BroadcastShapes = objects.NumPy.attr("broadcast_shapes");
+  objects.BroadcastTo = objects.NumPy.attr("broadcast_to");
+  objects.MainThread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+  for (int code = 0; code < ErrorCodes; ++code) objects.ErrorTexts[code] = TextOrNone(vx_error_text(code));
+  for (int fault = 0; fault < Faults; ++fault) objects.FaultTexts[fault] = TextOrNone(vx_fault_text(fault));
+
+  m.def("_bind", &Bind);
+  m.def("version", [] { return std::string(veltrix::Version()); });
+  m.def("format", &Format, py::arg("value"), py::arg("decimals") = 3, py::arg("complex") = false,
+        "format(value, decimals=3, complex=False): the answer text as veltrix-cli prints it,\n"
+        "for a Python or NumPy scalar, with 0 to 9 decimals.");
+  m.def("error_text", [](int code) -> py::object {
+    if (code == -1) return py::none();
+    if (code < 0 || code >= ErrorCodes) throw py::value_error("an evaluation error's code is 0 to 18, or -1 for none");
+    return Objects().ErrorTexts[code];
+  }, py::arg("code"));
+  m.def("fault_text", [](int fault) -> py::object {
+    if (fault < 0 || fault >= Faults) throw py::value_error("a fault is 0 (none) to 3");
+    return Objects().FaultTexts[fault];
+  }, py::arg("fault"));
+
+  py::class_<TExpression>(m, "Expression")
+      .def(py::init<py::str, bool, py::str>(), py::arg("text"), py::kw_only(), py::arg("complex") = false,
+           py::arg("letters") = "xyz")
+      .def_property_readonly("text", &TExpression::Text)
+      .def_property_readonly("complex", &TExpression::Complex)
+      .def_property_readonly("letters", &TExpression::Letters)
+      .def("evaluate", &TExpression::Evaluate)
+      .def("__call__", &TExpression::Call)
+      .def("__repr__", &TExpression::Repr)
+      .def(py::pickle(
+          [](const TExpression& e) { return py::make_tuple(e.Text(), e.Complex(), e.Letters()); },
+          [](const py::tuple& state) {
+            if (state.size() != 3) throw py::value_error("not the state of a veltrix.Expression");
+            return TExpression(state[0].cast<py::str>(), state[1].cast<bool>(), state[2].cast<py::str>());
+          }))
+      .def("__dask_tokenize__",
+           [](const TExpression& e) { return py::make_tuple(e.Text(), e.Complex(), e.Letters()); });
+}

@@ -14,6 +14,8 @@ packages=(
   libedit-dev tmux git
   scdoc dpkg-dev lintian desktop-file-utils appstream man-db
   python3-mpmath locales
+  python3-dev pybind11-dev python3-numpy python3-dask python3-distributed python3-numexpr
+  python3-pytest
 )
 
 missing=()

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds Veltrix and runs every test through CTest:
-# the optimised build; then the Debian package, built and checked
+# the optimised build; then the Python module's tests (pytest) on that
+# build; then the Debian package, built and checked
 # (scripts/check-package.sh); then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the engine, command
 # and sweep tests under ThreadSanitizer; then a bounded, repeatable fuzzing
 # run of the Evaluate command. Stages may be named to run only those:
-#   scripts/test.sh [default] [package] [asan] [tsan] [fuzz]
+#   scripts/test.sh [default] [python] [package] [asan] [tsan] [fuzz]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(default package asan tsan fuzz)
+[ ${#stages[@]} -gt 0 ] || stages=(default python package asan tsan fuzz)
 for stage in "${stages[@]}"; do
   case "$stage" in
-    default | package | asan | tsan | fuzz) ;;
-    *) echo "unknown stage: $stage (default, package, asan, tsan or fuzz)" >&2; exit 2 ;;
+    default | python | package | asan | tsan | fuzz) ;;
+    *) echo "unknown stage: $stage (default, python, package, asan, tsan or fuzz)" >&2; exit 2 ;;
   esac
 done
 
@@ -41,6 +42,16 @@ bounded_fuzz() {
   grep -E '^(Done|stat::)' "$log" || true
 }
 
+# The module's tests by Debian's python3 (the one it is built for), over the
+# default build, built first when the stage runs alone. Nothing is written
+# into the source tree.
+python_tests() {
+  cmake --preset default >/dev/null
+  cmake --build --preset default
+  PYTHONDONTWRITEBYTECODE=1 VELTRIX_BUILD_DIR=build/default \
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python
+}
+
 # Every name in ctest's list reads as text: a parameterised case with
 # neither a PrintTo nor a plain index shows its bytes or a GetParam comment.
 readable_test_names() {
@@ -56,6 +67,7 @@ scripts/setup.sh
 for stage in "${stages[@]}"; do
   case "$stage" in
     default) cmake --workflow --preset default && readable_test_names ;;
+    python) python_tests ;;
     package) scripts/check-package.sh ;;
     asan) cmake --workflow --preset asan ;;
     tsan) cmake --workflow --preset tsan ;;

@@ -123,6 +123,7 @@ class TArgumentReader {
       if (o.Format == TOutputFormat::ofCsv) return "--format csv needs --sweep";
       if (o.Plot) return "--plot needs --sweep";
       if (o.PlotSize) return "--plot-size needs --sweep and --plot";
+      if (o.Jobs > 0) return "-j/--jobs needs --sweep";
       return std::nullopt;
     }
     if (session) return "--sweep needs an EXPRESSION; a session cannot sweep";
@@ -184,8 +185,10 @@ class TArgumentReader {
         // A flag option turns its setting on.
         const std::string_view settingValue = name.TakesValue ? *value : "on";
         if (name.Setting == TSetting::stTimes) options.TimesGiven = true;
-        if (auto error = ApplySetting(options.Settings, name.Setting, settingValue))
-          Fail(std::move(*error));
+        if (auto error = ApplySetting(options.Settings, name.Setting, settingValue)) {
+          // The count's message is the conversion's own, which names no option.
+          Fail(name.Setting == TSetting::stTimes ? spelled + ": " + *error : std::move(*error));
+        }
         break;
       }
       case TOption::opFormat:
@@ -276,6 +279,14 @@ or a session command (":help" lists them: ":complex", ":times N", ":show",
 ":quit", ...); blank lines and lines that begin with "#" are skipped. The
 options set the session's starting settings, and each mode's stored result
 (what a count of 0 shows) carries over from line to line.
+
+A number is decimal digits with at most one point, not last (12, 0.5, .5);
+there is no exponent form (1.5e-3 does not parse: write 1.5/1000), and a
+negative exponent needs parentheses (2^(-1)). Case does not matter. The
+exponential, and the powers whose exponent is fractional or at least 10, keep
+to about 1e-10..1e10 and give 0 with "Too big number" outside it (exp(100),
+2^34, 10^10, exp(-30)); products have no such limit (100000*100000). More
+than 1000 levels of nesting give "Expression too deeply nested".
 
 Options:
   -c, --complex          complex arithmetic (default: real)

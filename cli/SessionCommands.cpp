@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "FpFaults.h"
+#include "ModePieces.h"
+#include "ParseErrors.h"
 #include "TextTrim.h"
 
 namespace veltrix {
@@ -37,14 +40,43 @@ TCommandResult Failed(std::string message) {
   return {TCommandResult::ckFailed, std::move(message)};
 }
 
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered;
+}
+
+bool IsValueSetting(TSetting setting) {
+  return setting == TSetting::stFirst || setting == TSetting::stSecond ||
+         setting == TSetting::stThird;
+}
+
+// A value that parses in neither mode would make every later line report a
+// bad value; it is refused when it is given, with the current mode's first
+// message. Evaluation errors and faults of a value are the command's to
+// report, as the window reports them.
+std::optional<std::string> ValueParseError(std::string_view value, TNumberMode mode) {
+  std::string message;
+  for (const TNumberMode each : {mode, mode == TNumberMode::nmReal ? TNumberMode::nmComplex
+                                                                   : TNumberMode::nmReal}) {
+    const TCheckedParse parse = ParseChecked(each, value, "");
+    ClearFpFaults();
+    if (parse.Fault != TFpFault::fpNone || !ParseErrors.HasErrors) return std::nullopt;
+    if (message.empty()) message = ParseErrors.Lines[1];
+  }
+  return "'" + std::string(value) + "' does not parse (" + message + ")";
+}
+
 }  // namespace
 
 TCommandResult RunSessionCommand(std::string_view line, TCliSettings& settings) {
   const std::string_view rest = line.substr(1);
   const std::size_t wordEnd = std::min(rest.find_first_of(Blanks), rest.size());
-  const std::string_view word = rest.substr(0, wordEnd);
+  // Commands ignore case, as the language does.
+  const std::string word = Lowered(rest.substr(0, wordEnd));
   const std::string_view argument = TrimBlanks(rest.substr(wordEnd));
-  const std::string spelled = ":" + std::string(word);
+  const std::string spelled = ":" + std::string(rest.substr(0, wordEnd));
 
   const TCommandName* command = nullptr;
   for (const TCommandName& name : kCommands)
@@ -56,6 +88,9 @@ TCommandResult RunSessionCommand(std::string_view line, TCliSettings& settings) 
     return Failed("command '" + spelled + "' needs a value");
 
   if (command->Setting) {
+    if (IsValueSetting(*command->Setting))
+      if (auto error = ValueParseError(argument, settings.Mode))
+        return Failed("command '" + spelled + "': " + *error);
     if (auto error = ApplySetting(settings, *command->Setting, argument))
       return Failed(std::move(*error));
     return {};

@@ -110,14 +110,23 @@ const TSessionCase kSessions[] = {
      {Expr(4, "x^y", "8.000"), Expr(6, "x*y", "6"),
       Expr(8, "x", std::nullopt, 3, {"Parsing errors", "Unknown variable", "Factor expected"})},
      3},
-    {"BadValueField", {}, ":first x\nx+1\n:first 1\nx+1\n",
+    // i parses in Complex mode only: a value for either mode, bad in Real.
+    {"BadValueField", {}, ":first i\nx+1\n:first 1\nx+1\n",
      {Expr(2, "x+1", "1.000", 1, {"ERROR: Bad variable 1"}), Expr(4, "x+1", "2.000")}, 1},
+    // A value that parses in neither mode is refused when it is given, and
+    // the earlier value stands; its evaluation errors are not looked at.
+    {"AValueThatCannotParseIsRefused", {},
+     ":first 5\n:first (\n:second x\n:THIRD 1/0\n:letters xyz\n:complex\n:first i\nx+y+z\n",
+     {Bad(2, ":first (", "command ':first': '(' does not parse (Factor expected)"),
+      Bad(3, ":second x", "command ':second': 'x' does not parse (Unknown variable)"),
+      Expr(8, "x+y+z", "0.000 + 1.000 * i", 0, {}, "complex")},
+     2},
     {"EvaluationError", {}, "1/0\n", {Expr(1, "1/0", "0.000", 1, {"Evaluation errors",
                                                                     "Error :  Division by zero"})},
      1},
     {"BadCommandsAndTheSessionGoesOn", {},
      ":frob\n:times abc\n:times\n:decimals 10\n:time maybe\n:complex now\n:first\n"
-     ":show x\n:Times 2\n:\n  :decimals   7  \n1\n",
+     ":show x\n:Frob 2\n:\n  :DECIMALS   7  \n1\n",
      {Bad(1, ":frob", "unknown command ':frob'"),
       Bad(2, ":times abc", "'abc' is not a valid integer value"),
       Bad(3, ":times", "command ':times' needs a value"),
@@ -126,7 +135,7 @@ const TSessionCase kSessions[] = {
       Bad(6, ":complex now", "command ':complex' takes no value"),
       Bad(7, ":first", "command ':first' needs a value"),
       Bad(8, ":show x", "command ':show' takes no value"),
-      Bad(9, ":Times 2", "unknown command ':Times'"), Bad(10, ":", "unknown command ':'"),
+      Bad(9, ":Frob 2", "unknown command ':Frob'"), Bad(10, ":", "unknown command ':'"),
       Expr(12, "1", "1.0000000")},
      2},
     {"TheLargestStatusStands", {}, "(1\n1/0\n1\n", {Expr(1, "(1", std::nullopt, 3,
@@ -151,7 +160,8 @@ const TSessionCase kSessions[] = {
               ":real\n:letters\n:first 0\n:second i\n:third 0\n:times $10\n:decimals 5\n"
               ":time off\n")},
      0},
-    {"ShowOfTheDefaults", {}, ":show\n", {Listing(1, ":show", kShowDefaults)}, 0},
+    {"ShowOfTheDefaults", {}, ":show\n:SHOW\n",
+     {Listing(1, ":show", kShowDefaults), Listing(2, ":SHOW", kShowDefaults)}, 0},
 };
 
 class SessionText : public ::testing::TestWithParam<TSessionCase> {};

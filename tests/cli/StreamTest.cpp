@@ -229,7 +229,7 @@ TEST(SessionPipe, EachAnswerArrivesBeforeTheNextLineIsWritten) {
 // signal comes while they run.
 TEST(SessionPipe, CtrlCEndsABatchWithWhatItHad) {
   TPiped cli({});
-  cli.Write("1\n:times $7FFFFFFF\n:first x\nx+1\n2\n");
+  cli.Write("1\n:times $7FFFFFFF\n:first i\nx+1\n2\n");
   EXPECT_TRUE(cli.WaitForErr("ERROR: Bad variable 1\n")) << cli.Err;
   cli.Interrupt();
   EXPECT_EQ(cli.Finish(), 130);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -106,6 +108,58 @@ TEST(CliManualPage, NamesEveryOptionOfTheHelpAndNoOther) {
   const TNames help = HelpOptions(Output(Quoted(VELTRIX_CLI_PATH) + " --help"));
   ASSERT_TRUE(help.contains("--help")) << "the help text lists no options";
   EXPECT_EQ(PageOptions(ReadFile(VELTRIX_SOURCE_DIR "/docs/veltrix-cli.1.scd")), help);
+}
+
+// The commands of the EXAMPLES section, each with the lines shown after it.
+struct TExample {
+  std::string command;
+  std::string shown;
+};
+
+std::vector<TExample> PageExamples(const std::string& page) {
+  std::vector<TExample> examples;
+  bool inExamples = false, inBlock = false;
+  for (std::string line : Lines(page)) {
+    if (line.starts_with("# ")) inExamples = line == "# EXAMPLES";
+    if (!inExamples) continue;
+    if (line.starts_with("```")) {
+      inBlock = !inBlock;
+      continue;
+    }
+    if (!inBlock) continue;
+    // The page's source doubles a backslash that the reader sees once.
+    for (std::size_t at; (at = line.find("\\\\")) != std::string::npos;) line.erase(at, 1);
+    if (line.starts_with("$ "))
+      examples.push_back({line.substr(2), ""});
+    else if (!examples.empty())
+      examples.back().shown += line + "\n";
+  }
+  return examples;
+}
+
+// A time varies from run to run, its form does not; the page shows CSV's
+// CR LF as a line break.
+std::string WithoutTimes(const std::string& text) {
+  static const std::regex time("Evaluation Time: [0-9]+ msec");
+  static const std::regex crlf("\r\n");
+  return std::regex_replace(std::regex_replace(text, time, "Evaluation Time: N msec"), crlf, "\n");
+}
+
+// Each example prints what the page shows, both streams in their order, in
+// a folder of its own for the files it writes.
+TEST(CliManualPage, ItsExamplesPrintWhatTheyShow) {
+  const std::vector<TExample> examples =
+      PageExamples(ReadFile(VELTRIX_SOURCE_DIR "/docs/veltrix-cli.1.scd"));
+  ASSERT_GE(examples.size(), 5u);
+  char folder[] = "/tmp/veltrix-examples-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  for (const TExample& example : examples) {
+    const std::string script = "cd " + Quoted(folder) + " && exec 2>&1 && veltrix-cli() { " +
+                               Quoted(VELTRIX_CLI_PATH) + " \"$@\"; } && " + example.command;
+    EXPECT_EQ(WithoutTimes(Output("bash -c " + Quoted(script))), WithoutTimes(example.shown))
+        << example.command;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 #ifdef VELTRIX_WINDOW_PATH

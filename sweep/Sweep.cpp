@@ -5,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "EvalError.h"
@@ -216,20 +218,52 @@ class TSweepRun {
   }
 
   // Workers take chunks in order, each only once its slot is free; the
-  // writer (this thread) gives them to the sink in order.
+  // writer (this thread) gives them to the sink in order. Where the system
+  // lets fewer threads start than asked (a limit on processes or on the
+  // address space), those that started do the work, and with none this
+  // thread does it alone. A worker that runs out of memory stops the sweep,
+  // and std::bad_alloc comes out here, on the caller's thread.
   void RunOnWorkers(const typename Pieces::TProgram& program, int jobs, std::int64_t chunks) {
     Chunks_ = chunks;
-    Slots_.resize(static_cast<std::size_t>(jobs * ChunksPerWorker));
-    for (TChunk& slot : Slots_) slot.Points.resize(static_cast<std::size_t>(ChunkPoints_));
     std::vector<std::thread> workers;
-    for (int j = 0; j < jobs; ++j) workers.emplace_back([this, &program] { Work(program); });
-    Write();
+    bool slotsReady = false;
+    {
+      // The slots wait for the count of workers; the workers wait for the lock.
+      const std::lock_guard lock(Mutex_);
+      try {
+        for (int j = 0; j < jobs; ++j) workers.emplace_back([this, &program] { Work(program); });
+      } catch (const std::system_error&) {
+      }
+      try {
+        Slots_.resize(std::max<std::size_t>(workers.size(), 1) * ChunksPerWorker);
+        for (TChunk& slot : Slots_) slot.Points.resize(static_cast<std::size_t>(ChunkPoints_));
+        slotsReady = true;
+      } catch (const std::bad_alloc&) {
+        OutOfMemory_ = true;
+        Stop_ = true;
+      }
+    }
+    if (workers.empty()) {
+      if (slotsReady) RunHere(program);
+      else throw std::bad_alloc();
+      return;
+    }
+    WorkerWake_.notify_all();
+    try {
+      if (slotsReady) Write();
+    } catch (const std::bad_alloc&) {
+      const std::lock_guard lock(Mutex_);
+      OutOfMemory_ = true;
+    }
+    bool outOfMemory = false;
     {
       const std::lock_guard lock(Mutex_);
       Stop_ = true;
+      outOfMemory = OutOfMemory_;
     }
     WorkerWake_.notify_all();
     for (std::thread& worker : workers) worker.join();
+    if (outOfMemory) throw std::bad_alloc();
   }
 
   TChunk& SlotOf(std::int64_t chunk) {
@@ -237,6 +271,17 @@ class TSweepRun {
   }
 
   void Work(const typename Pieces::TProgram& program) {
+    try {
+      WorkOn(program);
+    } catch (const std::bad_alloc&) {
+      const std::lock_guard lock(Mutex_);
+      OutOfMemory_ = true;
+      Stop_ = true;
+      WriterWake_.notify_one();
+    }
+  }
+
+  void WorkOn(const typename Pieces::TProgram& program) {
     TProgressMonitor monitor(Cancel_, nullptr);
     const TMonitorScope scope(&monitor);
     TPointRunner<Pieces> runner(Plan_, program);
@@ -273,7 +318,7 @@ class TSweepRun {
       TChunk& slot = SlotOf(chunk);
       {
         std::unique_lock lock(Mutex_);
-        const auto ready = [&] { return slot.Ready || (Stop_ && chunk >= Next_); };
+        const auto ready = [&] { return slot.Ready || (Stop_ && chunk >= Next_) || OutOfMemory_; };
         while (!ready()) {
           // While the workers compute, what was written goes out and the
           // progress is reported, every so often.
@@ -318,6 +363,7 @@ class TSweepRun {
   std::int64_t Next_ = 0;     // the next chunk a worker takes
   std::int64_t Written_ = 0;  // chunks given to the sink
   bool Stop_ = false;
+  bool OutOfMemory_ = false;
 };
 
 }  // namespace

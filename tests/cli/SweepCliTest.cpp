@@ -93,6 +93,21 @@ TEST_F(SweepCli, OneOrEightJobsGiveTheSameBytes) {
   EXPECT_EQ(b.status, 4);
 }
 
+// Under a limit on the address space only some of 1024 threads can start
+// (each reserves its stack); the sweep runs on those, with the same bytes.
+TEST_F(SweepCli, RunsOnTheWorkersThatCouldStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  const std::vector<std::string> sweep = {"-s", "x=0:1:100000", "x/(x-0.5)"};
+  std::vector<std::string> many = {"-j", "1024"};
+  many.insert(many.end(), sweep.begin(), sweep.end());
+  const TRun one = RunCli(sweep), limited = RunCliOn({"", "", 256L << 20}, many);
+  EXPECT_EQ(limited.err, "");
+  EXPECT_EQ(limited.status, one.status);
+  EXPECT_TRUE(limited.out == one.out) << limited.out.size() << " bytes";
+}
+
 bool IsPng(const std::string& bytes, unsigned width, unsigned height) {
   const auto big = [&](std::size_t at) {
     return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) << 24 |

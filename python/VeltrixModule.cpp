@@ -286,39 +286,62 @@ unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()
 
 class TExpression {
  public:
+  struct TArguments {
+    std::array<PyObject*, VariableCount> values{};  // borrowed; nullptr for 0
+    bool scalar = true;
+    int jobs = 0;
+  };
+
   TExpression(py::str text, bool complex, py::str letters)
       : TExpression(Encode(text), Encode(letters), text, complex, letters) {}
 
-  TExpression(const std::string& bytes, const std::string& letterBytes, const py::str& text,
-              bool complex, const py::str& letters)
-      : text_(text),
-        complex_(complex),
-        letters_(letters),
-        letterPlaces_(LowerCase(letterBytes)),
-        expression_(Parse(bytes, complex, letterBytes)),
-        mayBeLong_(MayBeLong(bytes)) {
-    const std::vector<veltrix::Message> messages = expression_.Messages();
-    if (messages.empty()) return;
-    py::list list;
-    for (const veltrix::Message& m : messages)
-      list.append(py::make_tuple(py::str(m.text), m.position < 0 ? py::object(py::none())
-                                                                  : py::object(py::int_(m.position))));
-    PyErr_SetObject(Objects().ParseError.ptr(), list.ptr());
-    throw py::error_already_set();
+  // The values from a call's positional values and its keywords, the names
+  // of these in kwnames (a tuple, as a vectorcall passes them) or the keys
+  // of kwargs (a dict); either may be nullptr.
+  TArguments Arguments(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject* kwargs) const {
+    TArguments a;
+    if (nargs > VariableCount)
+      throw py::type_error("at most three values (the first, second and third variable), " +
+                           std::to_string(nargs) + " given");
+    std::copy(args, args + nargs, a.values.begin());
+    PyObject* jobs = Py_None;
+    const auto keyword = [&](PyObject* name, PyObject* value) {
+      if (PyUnicode_Check(name) && PyUnicode_CompareWithASCIIString(name, "jobs") == 0) {
+        jobs = value;
+        return;
+      }
+      const int place = Place(name);
+      if (a.values[place])
+        throw py::type_error("the variable '" + py::str(name).cast<std::string>() + "' is given twice");
+      a.values[place] = value;
+    };
+    if (kwnames) {
+      for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(kwnames); ++k)
+        keyword(PyTuple_GET_ITEM(kwnames, k), args[nargs + k]);
+    }
+    if (kwargs) {
+      PyObject *name, *value;
+      Py_ssize_t at = 0;
+      while (PyDict_Next(kwargs, &at, &name, &value)) keyword(name, value);
+    }
+    for (PyObject* value : a.values)
+      if (value && !IsScalar(value)) a.scalar = false;
+    if (!a.scalar || jobs != Py_None) a.jobs = Jobs(py::reinterpret_borrow<py::object>(jobs));
+    return a;
   }
 
   const py::str& Text() const { return text_; }
   bool Complex() const { return complex_; }
   const py::str& Letters() const { return letters_; }
+  // What an expression pickles, and what makes Dask's name of a task.
+  py::tuple State() const { return py::make_tuple(text_, complex_, letters_); }
 
-  py::object Evaluate(const py::args& args, const py::kwargs& kwargs) const {
-    TArguments a = Arguments(args, kwargs);
+  py::object Evaluate(const TArguments& a) const {
     if (a.scalar) return MakeResult(EvaluateScalar(a), complex_);
     return EvaluateArrays(a);
   }
 
-  py::object Call(const py::args& args, const py::kwargs& kwargs) const {
-    TArguments a = Arguments(args, kwargs);
+  py::object Call(const TArguments& a) const {
     TModuleObjects& objects = Objects();
     if (a.scalar) {
       const veltrix::Result r = EvaluateScalar(a);
@@ -344,11 +367,23 @@ class TExpression {
   }
 
  private:
-  struct TArguments {
-    std::array<PyObject*, VariableCount> values{};  // borrowed; nullptr for 0
-    bool scalar = true;
-    int jobs = 0;
-  };
+  TExpression(const std::string& bytes, const std::string& letterBytes, const py::str& text,
+              bool complex, const py::str& letters)
+      : text_(text),
+        complex_(complex),
+        letters_(letters),
+        letterPlaces_(LowerCase(letterBytes)),
+        expression_(Parse(bytes, complex, letterBytes)),
+        mayBeLong_(MayBeLong(bytes)) {
+    const std::vector<veltrix::Message> messages = expression_.Messages();
+    if (messages.empty()) return;
+    py::list list;
+    for (const veltrix::Message& m : messages)
+      list.append(py::make_tuple(py::str(m.text), m.position < 0 ? py::object(py::none())
+                                                                  : py::object(py::int_(m.position))));
+    PyErr_SetObject(Objects().ParseError.ptr(), list.ptr());
+    throw py::error_already_set();
+  }
 
   static veltrix::Expression Parse(const std::string& text, bool complex, const std::string& letters) {
     py::gil_scoped_release release;  // a long text takes a while
@@ -381,38 +416,15 @@ class TExpression {
 
   // The variable (0 to 2) that a keyword names: the first of the first three
   // letters equal to it, in either case, as the text finds them.
-  int Place(const std::string& name) const {
-    if (name.size() == 1) {
-      const char c = LowerCase(name)[0];
+  int Place(PyObject* name) const {
+    if (PyUnicode_Check(name) && PyUnicode_GET_LENGTH(name) == 1) {
+      Py_UCS4 c = PyUnicode_READ_CHAR(name, 0);
+      if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
       for (std::size_t k = 0; k < letterPlaces_.size() && k < VariableCount; ++k)
-        if (letterPlaces_[k] == c) return static_cast<int>(k);
+        if (static_cast<unsigned char>(letterPlaces_[k]) == c) return static_cast<int>(k);
     }
-    throw py::type_error("'" + name + "' is none of the variables (letters " +
+    throw py::type_error("'" + py::str(name).cast<std::string>() + "' is none of the variables (letters " +
                          py::repr(letters_).cast<std::string>() + ")");
-  }
-
-  TArguments Arguments(const py::args& args, const py::kwargs& kwargs) const {
-    TArguments a;
-    if (args.size() > VariableCount)
-      throw py::type_error("at most three values (the first, second and third variable), " +
-                           std::to_string(args.size()) + " given");
-    for (std::size_t k = 0; k < args.size(); ++k) a.values[k] = args[k].ptr();
-    py::object jobs = py::none();
-    for (const auto& [key, value] : kwargs) {
-      const std::string name = key.cast<std::string>();
-      if (name == "jobs") {
-        jobs = py::reinterpret_borrow<py::object>(value);
-        continue;
-      }
-      const int place = Place(name);
-      if (a.values[place])
-        throw py::type_error("the variable '" + name + "' is given twice");
-      a.values[place] = value.ptr();
-    }
-    for (PyObject* value : a.values)
-      if (value && !IsScalar(value)) a.scalar = false;
-    if (!a.scalar || !jobs.is_none()) a.jobs = Jobs(jobs);
-    return a;
   }
 
   static int Jobs(const py::object& jobs) {
@@ -533,6 +545,78 @@ std::string Format(py::handle value, int decimals, bool complex) {
   return veltrix::Format(complex ? veltrix::Mode::Complex : veltrix::Mode::Real, v, decimals);
 }
 
+// evaluate and __call__ go straight through CPython's calling conventions,
+// not pybind11's dispatcher, which would cost the scalar form more than the
+// evaluation itself. Exceptions become Python's as pybind11 would make them.
+template <typename F>
+PyObject* Guarded(F&& f) noexcept {
+  try {
+    return f().release().ptr();
+  } catch (py::error_already_set& error) {
+    error.restore();
+  } catch (const py::builtin_exception& error) {
+    error.set_error();
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& error) {
+    PyErr_SetString(PyExc_RuntimeError, error.what());
+  }
+  return nullptr;
+}
+
+// The expression behind self, an instance of Expression (the method
+// descriptor has checked that), or a TypeError for one made by __new__ alone,
+// which pybind11's own methods would read as if it were whole.
+const TExpression& Self(PyObject* self) {
+  auto* instance = reinterpret_cast<py::detail::instance*>(self);
+  void* value = instance->get_value_and_holder().value_ptr();
+  if (!value) throw py::type_error("an Expression made without its text");
+  return *static_cast<const TExpression*>(value);
+}
+
+PyObject* EvaluateMethod(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return Guarded([&] {
+    const TExpression& e = Self(self);
+    return e.Evaluate(e.Arguments(args, nargs, kwnames, nullptr));
+  });
+}
+
+PyObject* CallMethod(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return Guarded([&] {
+    const TExpression& e = Self(self);
+    return e.Call(e.Arguments(args, nargs, kwnames, nullptr));
+  });
+}
+
+// The type's call slot: Python calls an instance with a tuple and a dict.
+PyObject* CallSlot(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return Guarded([&] {
+    const TExpression& e = Self(self);
+    return e.Call(e.Arguments(&PyTuple_GET_ITEM(args, 0), PyTuple_GET_SIZE(args), nullptr, kwargs));
+  });
+}
+
+PyMethodDef EvaluateDef = {
+    "evaluate", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(EvaluateMethod)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "evaluate(*values, jobs=None, **by_letter)\n\n"
+    "A Result for scalar values; for arrays (or array-likes) a Results of their broadcast\n"
+    "shape, evaluated on jobs worker threads (None: every hardware thread) without the GIL.\n"
+    "A value is given by position (first, second, third variable) or by its letter; a\n"
+    "missing one is 0. A value that is not finite makes its point's status 4."};
+
+PyMethodDef CallDef = {
+    "__call__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(CallMethod)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "e(*values, jobs=None, **by_letter): the value alone, as evaluate gives it. A fault\n"
+    "(status 4) raises FaultError; an evaluation error (status 1) warns EvaluationWarning."};
+
+void AddMethod(py::handle type, PyMethodDef& def) {
+  PyObject* method = PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(type.ptr()), &def);
+  if (!method) throw py::error_already_set();
+  type.attr(def.ml_name) = py::reinterpret_steal<py::object>(method);
+}
+
 void Bind(py::object result, py::object results, py::object parseError, py::object faultError,
           py::object evaluationWarning) {
   TModuleObjects& objects = Objects();
@@ -572,21 +656,28 @@ PYBIND11_MODULE(_veltrix, m) {
     return Objects().FaultTexts[fault];
   }, py::arg("fault"));
 
-  py::class_<TExpression>(m, "Expression")
+  py::class_<TExpression> expression(m, "Expression",
+      "Expression(text, *, complex=False, letters=\"xyz\")\n\n"
+      "An expression text parsed once, in Real or Complex mode, over the variables named by\n"
+      "letters (the first, second and third). Raises ParseError when the text does not parse.\n"
+      "Picklable: it pickles its text, mode and letters, and parses again.");
+  expression
       .def(py::init<py::str, bool, py::str>(), py::arg("text"), py::kw_only(), py::arg("complex") = false,
            py::arg("letters") = "xyz")
-      .def_property_readonly("text", &TExpression::Text)
-      .def_property_readonly("complex", &TExpression::Complex)
-      .def_property_readonly("letters", &TExpression::Letters)
-      .def("evaluate", &TExpression::Evaluate)
-      .def("__call__", &TExpression::Call)
-      .def("__repr__", &TExpression::Repr)
-      .def(py::pickle(
-          [](const TExpression& e) { return py::make_tuple(e.Text(), e.Complex(), e.Letters()); },
-          [](const py::tuple& state) {
-            if (state.size() != 3) throw py::value_error("not the state of a veltrix.Expression");
-            return TExpression(state[0].cast<py::str>(), state[1].cast<bool>(), state[2].cast<py::str>());
-          }))
-      .def("__dask_tokenize__",
-           [](const TExpression& e) { return py::make_tuple(e.Text(), e.Complex(), e.Letters()); });
+      .def_property_readonly("text", [](py::handle self) { return Self(self.ptr()).Text(); })
+      .def_property_readonly("complex", [](py::handle self) { return Self(self.ptr()).Complex(); })
+      .def_property_readonly("letters", [](py::handle self) { return Self(self.ptr()).Letters(); })
+      .def("__repr__", [](py::handle self) { return Self(self.ptr()).Repr(); })
+      .def(py::pickle([](py::handle self) { return Self(self.ptr()).State(); },
+                      [](const py::tuple& state) {
+                        if (state.size() != 3) throw py::value_error("not the state of a veltrix.Expression");
+                        return TExpression(state[0].cast<py::str>(), state[1].cast<bool>(),
+                                           state[2].cast<py::str>());
+                      }))
+      .def("__dask_tokenize__", [](py::handle self) { return Self(self.ptr()).State(); });
+  AddMethod(expression, EvaluateDef);
+  AddMethod(expression, CallDef);
+  // Setting __call__ made the slot look the method up at every call; call
+  // straight in instead.
+  reinterpret_cast<PyTypeObject*>(expression.ptr())->tp_call = CallSlot;
 }

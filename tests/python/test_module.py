@@ -237,6 +237,15 @@ def test_expression_attributes_repr_and_pickling():
         veltrix.Expression("x", False)  # complex and letters are keywords
 
 
+@pytest.mark.parametrize("use", [
+    lambda e: e.evaluate(1), lambda e: e(1), lambda e: e.evaluate([1]), lambda e: e.text,
+    lambda e: repr(e), lambda e: pickle.dumps(e),
+])
+def test_an_expression_made_without_its_text_is_refused_not_read(use):
+    with pytest.raises(TypeError):
+        use(veltrix.Expression.__new__(veltrix.Expression))
+
+
 def test_version_is_the_programs(cli):
     shown = subprocess.run([cli, "--version"],
                            capture_output=True, text=True, check=True).stdout

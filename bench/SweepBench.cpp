@@ -1,7 +1,8 @@
 // Sweeps: the cost of a point against one evaluation, and the speed-up of
 // the worker threads. A single-job sweep of the long mixed expression is
 // timed per point, with no table and with the text table's formatting, beside
-// one evaluation of the same expression as the Evaluate command runs it; a
+// one evaluation of the same expression as the Evaluate command runs it (and
+// all three side by side in the same rounds); a
 // sweep of a Simpson integrand is timed with 1, 2, 4, 8 and all jobs. A
 // closing table gives the ratio per point and the speed-up per job count.
 #include <benchmark/benchmark.h>
@@ -85,11 +86,13 @@ void LongSweep(benchmark::State& state, bool formatted) {
   state.SetItemsProcessed(state.iterations() * LongPoints);
 }
 
-// The two side by side: rounds of as many evaluations as the sweep has
-// points, then the sweep, so that a change of the machine's pace between two
-// benchmarks cannot tilt the ratio.
+// The three side by side: rounds of as many evaluations as the sweep has
+// points, then the sweep, then the sweep with its text rows, so that a
+// change of the machine's pace between two benchmarks cannot tilt the
+// ratios.
 constexpr std::int64_t SideBySidePoints = 20000;
-TSideBySide SideBySide;  // evaluations first, the sweep second
+enum TSidePiece : std::size_t { spEvaluations, spSweep, spRows };
+TRounds<3> SideBySide;
 
 void LongSideBySide(benchmark::State& state) {
   constexpr std::int64_t Points = SideBySidePoints;
@@ -97,6 +100,9 @@ void LongSideBySide(benchmark::State& state) {
   const TCheckedParse parse = ParseChecked(TNumberMode::nmReal, LongText, "xyz");
   TRealProgram program = TRealPieces::Compile(parse.Tree.Root);
   TDiscard sink(nullptr);
+  std::ostringstream unused;
+  const TSweepTable table(unused, TTableFormat::tfText, TNumberMode::nmReal, 3, {"x"});
+  TDiscard rows(&table);
   TimeInRounds(
       state, SideBySide,
       [&] {
@@ -104,9 +110,11 @@ void LongSideBySide(benchmark::State& state) {
           benchmark::DoNotOptimize(EvaluateTree<TRealPieces>(
               program, {SweepValue(-2, 2, Points - 1, k), FixedY, FixedZ}));
       },
-      [&] { benchmark::DoNotOptimize(RunSweep(plan, sink, nullptr, nullptr).Points); });
-  state.counters["evaluation_ns"] = SideBySide.Least(0) / Points;
-  state.counters["point_ns"] = SideBySide.Least(1) / Points;
+      [&] { benchmark::DoNotOptimize(RunSweep(plan, sink, nullptr, nullptr).Points); },
+      [&] { benchmark::DoNotOptimize(RunSweep(plan, rows, nullptr, nullptr).Points); });
+  state.counters["evaluation_ns"] = SideBySide.Least(spEvaluations) / Points;
+  state.counters["point_ns"] = SideBySide.Least(spSweep) / Points;
+  state.counters["row_ns"] = SideBySide.Least(spRows) / Points;
 }
 
 void SimpsonSweep(benchmark::State& state) {
@@ -139,11 +147,16 @@ void PrintSummary(const std::map<std::string, double>& ns) {
   std::printf("\nlong mixed expression, one job: one evaluation %.1f ns, a sweep point %.1f ns "
               "(%.2f times), a point with its text row %.1f ns (%.2f times)\n",
               evaluation, point, point / evaluation, formatted, formatted / evaluation);
-  if (!SideBySide.Empty())
+  if (!SideBySide.Empty()) {
     std::printf("side by side, the least of each over the rounds: one evaluation %.1f ns, a sweep "
                 "point %.1f ns: %.2f times (at most 1.20)\n",
-                SideBySide.Least(0) / SideBySidePoints, SideBySide.Least(1) / SideBySidePoints,
-                SideBySide.Least(1) / SideBySide.Least(0));
+                SideBySide.Least(spEvaluations) / SideBySidePoints,
+                SideBySide.Least(spSweep) / SideBySidePoints,
+                SideBySide.Least(spSweep) / SideBySide.Least(spEvaluations));
+    // A point written as a text row, the median over the rounds of its
+    // round's ratio.
+    std::printf("text row / one evaluation: %.2f\n", SideBySide.MedianRatio(spRows, spEvaluations));
+  }
   const double one = at("simpson/jobs:1");
   std::printf("\nSimpson integrand sweep, %lld points, %d hardware threads\n%6s %14s %9s %11s\n",
               static_cast<long long>(SimpsonPoints), AllJobs(), "jobs", "points/s", "speed-up",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -90,6 +91,106 @@ void RoundedAwayFromZero(double magnitude, int n, TDigits& out) {
   }
 }
 
+// The fixed form's two roundings on the exact binary value, in integers,
+// for the magnitudes that most answers have: from 1e-11 up to 10^18, where
+// the integer part fits 64 bits and the eighteenth significant digit lies
+// at most 28 decimals down. x = m 2^-s with s at most 89: the decimals come
+// nine at a time from the fraction f / 2^s, multiplied by 10^9 in 128 bits.
+// Below 1e-11 even the first rounding leaves every shown digit 0 (for 9
+// decimals or fewer). Writes the text (its sign, no padding) at out and
+// returns its end, or nullptr for a magnitude it does not take.
+constexpr double kFastBelow = 1e18;
+constexpr int kMaxFastDecimals = 64;
+// The integer part, a carry, 36 decimals, and the decimals shown beyond them.
+constexpr int kFastDigits = 1 + 20 + 36 + kMaxFastDecimals + 1;
+constexpr double kFastZeroBelow = 1e-11;
+constexpr int kFastZeroDecimals = 9;
+
+char* WriteNineDigits(char* out, std::uint32_t chunk) {
+  for (int k = 8; k >= 0; --k) {
+    out[k] = static_cast<char>('0' + chunk % 10);
+    chunk /= 10;
+  }
+  return out + 9;
+}
+
+// Adds one unit in the last place of [first, last); a carry out of the first
+// digit leaves "1" and a 0 more (there is room at last).
+char* RoundUp(char* first, char* last) {
+  if (!IncrementDigits(first, last)) return last;
+  *first = '1';
+  *last = '0';
+  return last + 1;
+}
+
+char* FastFixed(double x, int p, char* out) {
+  const double magnitude = std::fabs(x);
+  if (!(magnitude < kFastBelow)) return nullptr;  // a NaN too
+  if (std::signbit(x)) *out++ = '-';
+  if (magnitude < kFastZeroBelow) {
+    if (p > kFastZeroDecimals) return nullptr;
+    *out++ = '0';
+    if (p > 0) {
+      *out++ = '.';
+      out = std::fill_n(out, p, '0');
+    }
+    return out;
+  }
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int e = static_cast<int>(bits >> 52) - 1075;
+  std::uint64_t integer = 0;
+  unsigned __int128 fraction = 0;
+  int s = 0;
+  if (e >= 0) {
+    integer = m << e;
+  } else {
+    s = -e;
+    integer = s < 64 ? m >> s : 0;
+    fraction = m & ((static_cast<unsigned __int128>(1) << s) - 1);
+  }
+  // The digits: the integer part ("0" for none), then decimals until there
+  // are eighteen significant digits and the one after them.
+  char digits[kFastDigits];
+  char* const first = digits + 1;  // room for a carry
+  char* end = std::to_chars(first, first + 20, integer).ptr;
+  const int integerDigits = static_cast<int>(end - first);
+  const unsigned __int128 mask = (static_cast<unsigned __int128>(1) << s) - 1;
+  char* lead = integer != 0 ? first : end;  // the first significant digit, once known
+  do {  // an integer part has at most 18 digits: one more is always needed
+    fraction *= 1'000'000'000u;
+    end = WriteNineDigits(end, static_cast<std::uint32_t>(fraction >> s));
+    fraction &= mask;
+    if (integer == 0)
+      while (lead < end && *lead == '0') ++lead;
+  } while (end - lead <= kFixedDigits);
+  char* const cut = lead + kFixedDigits;
+  // Ties to even at the eighteenth significant digit, on the exact rest.
+  bool up = *cut > '5';
+  if (*cut == '5')
+    up = fraction != 0 || std::any_of(cut + 1, end, [](char d) { return d != '0'; }) ||
+         ((cut[-1] - '0') & 1) != 0;
+  std::fill(cut, end, '0');
+  char* top = first;
+  if (up && IncrementDigits(first, cut)) *--top = '1';
+  const int point = integerDigits + static_cast<int>(first - top);
+  // The second rounding, half away from zero at the p-th decimal; beyond
+  // the digits written every digit is 0.
+  char* last = top + point + p;
+  if (end <= last) {
+    std::fill(end, last + 1, '0');
+    end = last + 1;
+  }
+  if (*last >= '5') last = RoundUp(top, last);
+  const int shownInteger = static_cast<int>(last - top) - p;
+  out = std::copy(top, top + shownInteger, out);
+  if (p > 0) {
+    *out++ = '.';
+    out = std::copy(top + shownInteger, last, out);
+  }
+  return out;
+}
+
 std::string Padded(std::string text, int w) {
   if (w > 0 && text.size() < static_cast<std::size_t>(w)) text.insert(0, w - text.size(), ' ');
   return text;
@@ -98,6 +199,11 @@ std::string Padded(std::string text, int w) {
 }  // namespace
 
 std::string FixedText(double x, int w, int p) {
+  p = std::max(p, 0);
+  if (p <= kMaxFastDecimals) {
+    char text[kMaxFastDecimals + 64];
+    if (const char* end = FastFixed(x, p, text)) return Padded(std::string(text, static_cast<std::size_t>(end - text)), w);
+  }
   if (!std::isfinite(x)) return Padded(kNotFinite, w);
   const double magnitude = std::fabs(x);
   if (magnitude >= kScientificFrom) return ScientificText(x, w);

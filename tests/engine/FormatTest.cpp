@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "EvaluationSupport.h"
 
@@ -109,6 +113,138 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{-kBelowTwoTo120, 1, "-1329227995784915730000000000000000000.0"},
                       RealCase{kTwoTo120, 3, " 1.3E+0036"}, RealCase{-kTwoTo120, 0, "-1.3E+0036"},
                       RealCase{kLargest, 2, " 1.8E+0308"}, RealCase{-kLargest, 9, "-1.8E+0308"}));
+
+// Beside each half of every decimals count (2.5 and 1234.5 times 10^-d), the
+// double nearest and its two neighbours; values whose 18th significant
+// digit decides the digit after the last shown (from 10^9 up, 9 decimals);
+// values just below a power of ten.
+INSTANTIATE_TEST_SUITE_P(
+    NearRoundingBoundaries, FormatRealTest,
+    ::testing::Values(
+        RealCase{0x1.4000000000000p+1, 0, "3"},
+        RealCase{0x1.3ffffffffffffp+1, 0, "2"},
+        RealCase{0x1.4000000000001p+1, 0, "3"},
+        RealCase{0x1.34a0000000000p+10, 0, "1235"},
+        RealCase{0x1.349ffffffffffp+10, 0, "1234"},
+        RealCase{0x1.34a0000000001p+10, 0, "1235"},
+        RealCase{0x1.0000000000000p-2, 1, "0.3"},
+        RealCase{0x1.fffffffffffffp-3, 1, "0.2"},
+        RealCase{0x1.0000000000001p-2, 1, "0.3"},
+        RealCase{0x1.edccccccccccdp+6, 1, "123.5"},
+        RealCase{0x1.edcccccccccccp+6, 1, "123.4"},
+        RealCase{0x1.edccccccccccep+6, 1, "123.5"},
+        RealCase{0x1.999999999999ap-6, 2, "0.03"},
+        RealCase{0x1.9999999999999p-6, 2, "0.02"},
+        RealCase{0x1.999999999999bp-6, 2, "0.03"},
+        RealCase{0x1.8b0a3d70a3d71p+3, 2, "12.35"},
+        RealCase{0x1.8b0a3d70a3d70p+3, 2, "12.34"},
+        RealCase{0x1.8b0a3d70a3d72p+3, 2, "12.35"},
+        RealCase{0x1.47ae147ae147bp-9, 3, "0.003"},
+        RealCase{0x1.47ae147ae147ap-9, 3, "0.002"},
+        RealCase{0x1.47ae147ae147cp-9, 3, "0.003"},
+        RealCase{0x1.3c083126e978dp+0, 3, "1.234"},
+        RealCase{0x1.3c083126e978cp+0, 3, "1.234"},
+        RealCase{0x1.3c083126e978ep+0, 3, "1.235"},
+        RealCase{0x1.0624dd2f1a9fcp-12, 4, "0.0003"},
+        RealCase{0x1.0624dd2f1a9fbp-12, 4, "0.0002"},
+        RealCase{0x1.0624dd2f1a9fdp-12, 4, "0.0003"},
+        RealCase{0x1.f9a6b50b0f27cp-4, 4, "0.1235"},
+        RealCase{0x1.f9a6b50b0f27bp-4, 4, "0.1234"},
+        RealCase{0x1.f9a6b50b0f27dp-4, 4, "0.1235"},
+        RealCase{0x1.a36e2eb1c432dp-16, 5, "0.00003"},
+        RealCase{0x1.a36e2eb1c432cp-16, 5, "0.00002"},
+        RealCase{0x1.a36e2eb1c432ep-16, 5, "0.00003"},
+        RealCase{0x1.94855da272863p-7, 5, "0.01235"},
+        RealCase{0x1.94855da272862p-7, 5, "0.01234"},
+        RealCase{0x1.94855da272864p-7, 5, "0.01235"},
+        RealCase{0x1.4f8b588e368f1p-19, 6, "0.000003"},
+        RealCase{0x1.4f8b588e368f0p-19, 6, "0.000002"},
+        RealCase{0x1.4f8b588e368f2p-19, 6, "0.000003"},
+        RealCase{0x1.439de481f5382p-10, 6, "0.001234"},
+        RealCase{0x1.439de481f5381p-10, 6, "0.001234"},
+        RealCase{0x1.439de481f5383p-10, 6, "0.001235"},
+        RealCase{0x1.0c6f7a0b5ed8dp-22, 7, "0.0000002"},
+        RealCase{0x1.0c6f7a0b5ed8cp-22, 7, "0.0000002"},
+        RealCase{0x1.0c6f7a0b5ed8ep-22, 7, "0.0000003"},
+        RealCase{0x1.02e4b6ce5dc68p-13, 7, "0.0001234"},
+        RealCase{0x1.02e4b6ce5dc67p-13, 7, "0.0001234"},
+        RealCase{0x1.02e4b6ce5dc69p-13, 7, "0.0001235"},
+        RealCase{0x1.ad7f29abcaf48p-26, 8, "0.00000002"},
+        RealCase{0x1.ad7f29abcaf47p-26, 8, "0.00000002"},
+        RealCase{0x1.ad7f29abcaf49p-26, 8, "0.00000003"},
+        RealCase{0x1.9e3abe16fc70dp-17, 8, "0.00001234"},
+        RealCase{0x1.9e3abe16fc70cp-17, 8, "0.00001234"},
+        RealCase{0x1.9e3abe16fc70ep-17, 8, "0.00001235"},
+        RealCase{0x1.5798ee2308c3ap-29, 9, "0.000000003"},
+        RealCase{0x1.5798ee2308c39p-29, 9, "0.000000002"},
+        RealCase{0x1.5798ee2308c3bp-29, 9, "0.000000003"},
+        RealCase{0x1.4b6231abfd271p-20, 9, "0.000001235"},
+        RealCase{0x1.4b6231abfd270p-20, 9, "0.000001234"},
+        RealCase{0x1.4b6231abfd272p-20, 9, "0.000001235"},
+        RealCase{0x1.d6f3454000000p+26, 9, "123456789.000000000"},
+        RealCase{0x1.dcd6500000000p+29, 9, "1000000000.000000000"},
+        RealCase{0x1.6fee0e202c3f3p+33, 9, "12345678912.345678300"},
+        RealCase{0x1.ffffffff920c8p-1, 9, "1.000000000"},
+        RealCase{-0x1.9999999999999p-5, 1, "-0.0"},
+        RealCase{0x1.6bcc41e8fffffp+46, 1, "100000000000000.0"},
+        RealCase{0x1.6345785d89fffp+56, 0, "99999999999999984"}));
+
+// The fixed form by its definition, on the exact decimal expansion of the
+// double (std::to_chars writes it whole with 1100 decimals): to nearest at
+// the 18th significant digit, ties to even, then half away from zero at the
+// p-th decimal, by digit strings.
+std::string FixedByDefinition(double x, int p) {
+  std::string digits(1500, '0');
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), std::fabs(x),
+                                 std::chars_format::fixed, 1100)
+                       .ptr;
+  digits.resize(static_cast<std::size_t>(end - digits.data()));
+  std::size_t point = digits.find('.');
+  digits.erase(point, 1);
+  const auto increment = [&](std::size_t length) {
+    std::size_t k = length;
+    while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+    if (k > 0) {
+      ++digits[k - 1];
+    } else {
+      digits.insert(0, 1, '1');
+      ++point;
+    }
+  };
+  const std::size_t lead = digits.find_first_not_of('0');
+  if (lead != std::string::npos && lead + 18 < digits.size()) {
+    const std::size_t cut = lead + 18;
+    const bool rest = digits.find_first_not_of('0', cut + 1) != std::string::npos;
+    const bool up = digits[cut] > '5' || (digits[cut] == '5' && (rest || (digits[cut - 1] - '0') % 2 == 1));
+    std::fill(digits.begin() + static_cast<std::ptrdiff_t>(cut), digits.end(), '0');
+    if (up) increment(cut);
+  }
+  if (digits[point + static_cast<std::size_t>(p)] >= '5') increment(point + static_cast<std::size_t>(p));
+  std::string integer = digits.substr(0, point);
+  integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
+  std::string text = (std::signbit(x) ? "-" : "") + integer;
+  if (p > 0) text += "." + digits.substr(point, static_cast<std::size_t>(p));
+  return text;
+}
+
+// Random doubles of every magnitude an answer has, at every decimals count,
+// and the doubles beside the halves of each count, against the definition.
+TEST(FormatRealTest, AgreesWithTheDefinitionOnRandomValuesAndHalves) {
+  std::mt19937_64 random(20261225);
+  std::vector<double> sample;
+  for (int k = 0; k < 20000; ++k) {
+    const double m = 1 + static_cast<double>(random() >> 11) * 0x1p-53;
+    sample.push_back(std::ldexp(m, static_cast<int>(random() % 110) - 50) * (k % 2 == 0 ? 1 : -1));
+  }
+  for (int d = 0; d <= 9; ++d) {
+    for (int k = 0; k < 500; ++k) {
+      const double half = (static_cast<double>(random() % 100000) + 0.5) * std::pow(10.0, -d);
+      for (const double x : {std::nextafter(half, 0.0), half, std::nextafter(half, 1e300)}) sample.push_back(x);
+    }
+  }
+  for (const double x : sample)
+    for (int d = 0; d <= 9; ++d) ASSERT_EQ(FormatReal(x, d), FixedByDefinition(x, d)) << std::hexfloat << x << " " << d;
+}
 
 struct FixedCase {
   double x;

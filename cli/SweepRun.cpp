@@ -31,23 +31,15 @@ struct TRefusal {
 template <typename Pieces>
 std::optional<TRefusal> ReadValues(const TCliSettings& settings, const std::vector<TSweepAxis>& axes,
                                    std::array<TComplex, 3>& values) {
-  const TValues<Pieces> zeros = ZeroValues<Pieces>();
   for (int i = 0; i < 3; ++i) {
     if (std::any_of(axes.begin(), axes.end(), [i](const TSweepAxis& a) { return a.Variable == i; }))
       continue;
-    const TCheckedParse parse = ParseChecked(Pieces::Mode, settings.Values[static_cast<std::size_t>(i)], "");
-    if (parse.Fault != TFpFault::fpNone) return TRefusal{FpFaultMessage(parse.Fault)};
-    if (ParseErrors.HasErrors)
+    const TConstantRead<Pieces> read =
+        ReadConstant<Pieces>(settings.Values[static_cast<std::size_t>(i)]);
+    if (read.Fault != TFpFault::fpNone) return TRefusal{FpFaultMessage(read.Fault)};
+    if (read.ParseFailed)
       return TRefusal{std::string(BadVariableCaption) + ": " + BadVariableText(i + 1)};
-    typename Pieces::TProgram program = Pieces::Compile(parse.Tree.Root);
-    ClearFpFaults();
-    const auto value = EvaluateTree<Pieces>(program, zeros);
-    if (const TFpFault fault = EvaluationFault<Pieces>(program, zeros); fault != TFpFault::fpNone)
-      return TRefusal{FpFaultMessage(fault)};
-    if constexpr (std::is_same_v<typename Pieces::TValue, TComplex>)
-      values[static_cast<std::size_t>(i)] = value;
-    else
-      values[static_cast<std::size_t>(i)] = {value, 0};
+    values[static_cast<std::size_t>(i)] = Pieces::ToComplex(read.Value);
   }
   EvalError.Flag = false;
   return std::nullopt;

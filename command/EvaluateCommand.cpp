@@ -62,20 +62,16 @@ class TCourse {
     TValues<Pieces> values = zeros;
     for (std::size_t i = 0; i < ValueFields.size(); ++i) {
       const TField field = ValueFields[i];
-      const TCheckedParse parse = ParseChecked(Pieces::Mode, Window_.FieldText(field), "");
-      if (parse.Fault != TFpFault::fpNone) return EndWith(parse.Fault), std::nullopt;
-      if (ParseErrors.HasErrors) {
+      const TConstantRead<Pieces> read = ReadConstant<Pieces>(
+          Window_.FieldText(field), [this] { return Monitor_.Cancelled(); });
+      if (read.Fault != TFpFault::fpNone) return EndWith(read.Fault), std::nullopt;
+      if (read.Cancelled) return EndCancelled(), std::nullopt;
+      if (read.ParseFailed) {
         Window_.ShowMessage(BadVariableText(static_cast<int>(i) + 1), BadVariableCaption);
         Window_.SetFieldText(field, FailedFieldText);
         continue;
       }
-      typename Pieces::TProgram program = Pieces::Compile(parse.Tree.Root);
-      const TValue value = EvaluateTree<Pieces>(program, zeros);
-      if (Monitor_.Cancelled()) return EndCancelled(), std::nullopt;
-      if (const TFpFault fault = EvaluationFault<Pieces>(program, zeros);
-          fault != TFpFault::fpNone)
-        return EndWith(fault), std::nullopt;
-      values[i] = value;
+      values[i] = read.Value;
     }
     return values;
   }

@@ -10,10 +10,12 @@
 
 #include "Complex.h"
 #include "ComplexArith.h"
+#include "EvalError.h"
 #include "ExprTree.h"
 #include "Format.h"
 #include "FpFaults.h"
 #include "NumberMode.h"
+#include "ParseErrors.h"
 #include "Parser.h"
 #include "Program.h"
 
@@ -28,6 +30,10 @@ struct TRealPieces {
   static constexpr const char* ParseTitle = "Parsing errors";
   static constexpr const char* EvalTitle = "Evaluation errors";
   static TValue Zero() { return 0; }
+  // A value as a complex one and back: the imaginary part is 0 going in and
+  // dropped coming out.
+  static TComplex ToComplex(TValue value) { return MakeComplex(value, 0); }
+  static TValue FromComplex(TComplex value) { return value.re; }
   static TProgram Compile(const TExprNode* tree) { return CompileReal(tree); }
   static TValue Evaluate(TProgram& program, TValue v1, TValue v2, TValue v3) {
     return EvaluateReal(program, v1, v2, v3);
@@ -53,6 +59,8 @@ struct TComplexPieces {
   static constexpr const char* ParseTitle = "Parsing Errors";
   static constexpr const char* EvalTitle = "Evaluation Errors";
   static TValue Zero() { return MakeComplex(0, 0); }
+  static TComplex ToComplex(TValue value) { return value; }
+  static TValue FromComplex(TComplex value) { return value; }
   static TProgram Compile(const TExprNode* tree) { return CompileComplex(tree); }
   static TValue Evaluate(TProgram& program, TValue v1, TValue v2, TValue v3) {
     return EvaluateComplex(program, v1, v2, v3);
@@ -115,6 +123,57 @@ typename Pieces::TValue EvaluateTree(TProgramArg& program, const TValues<Pieces>
   const auto value = Pieces::Evaluate(program, frame..., v[0], v[1], v[2]);
   KeepValue(value);
   return value;
+}
+
+// A constant expression (a value field, a sweep bound, a session value) read
+// as the Evaluate command reads its value fields: parsed without variable
+// letters and evaluated once with the zero values. At most one of Fault (a
+// literal beyond the range, or a fault of the evaluation when Evaluated),
+// ParseFailed and Cancelled is set; EvalRaised tells whether the evaluation
+// raised EvalError, which it clears first and leaves as the evaluation left
+// it.
+template <typename Pieces>
+struct TConstantRead {
+  typename Pieces::TValue Value = Pieces::Zero();
+  TFpFault Fault = TFpFault::fpNone;
+  bool ParseFailed = false;
+  bool Cancelled = false;
+  bool Evaluated = false;
+  bool EvalRaised = false;
+};
+
+// cancelled() is asked once the evaluation is done: a cancelled one is not
+// evaluated again to name its fault.
+template <typename Pieces, typename TCancelled>
+TConstantRead<Pieces> ReadConstant(std::string_view text, TCancelled cancelled) {
+  TConstantRead<Pieces> read;
+  const TCheckedParse parse = ParseChecked(Pieces::Mode, text, "");
+  if (parse.Fault != TFpFault::fpNone) {
+    read.Fault = parse.Fault;
+    return read;
+  }
+  if (ParseErrors.HasErrors) {
+    read.ParseFailed = true;
+    return read;
+  }
+  const TValues<Pieces> zeros = ZeroValues<Pieces>();
+  typename Pieces::TProgram program = Pieces::Compile(parse.Tree.Root);
+  EvalError.Flag = false;
+  ClearFpFaults();
+  read.Value = EvaluateTree<Pieces>(program, zeros);
+  read.Evaluated = true;
+  if (cancelled()) {
+    read.Cancelled = true;
+    return read;
+  }
+  read.Fault = EvaluationFault<Pieces>(program, zeros);
+  read.EvalRaised = EvalError.Flag;
+  return read;
+}
+
+template <typename Pieces>
+TConstantRead<Pieces> ReadConstant(std::string_view text) {
+  return ReadConstant<Pieces>(text, [] { return false; });
 }
 
 }  // namespace veltrix

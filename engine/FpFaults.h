@@ -20,6 +20,18 @@ void ClearFpFaults();
 // finds the first one exactly.
 TFpFault RaisedFpFault();
 
+// Whether the flag of any of the three faults is up, in the x87 status word
+// or in MXCSR: what RaisedFpFault reads, without the library call, which
+// would cost a sweep's short point a tenth of its time. The three flags sit
+// at the same bits in both (invalid 0, division by zero 2, overflow 3).
+inline bool AnyFpFaultFlag() {
+  std::uint16_t status;
+  std::uint32_t csr;
+  asm volatile("fnstsw %0" : "=am"(status));
+  asm volatile("stmxcsr %0" : "=m"(csr));
+  return ((status | csr) & 0b1101u) != 0;
+}
+
 // Sets the flag of the fault, as the failing operation would have.
 void RaiseFpFault(TFpFault fault);
 

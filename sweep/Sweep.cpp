@@ -26,51 +26,27 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 // A bound as a value field reads it, or why it is refused.
 template <typename Pieces>
 std::optional<double> ReadBound(std::string_view text, std::string& error) {
-  const TCheckedParse parse = ParseChecked(Pieces::Mode, text, "");
-  if (parse.Fault != TFpFault::fpNone) {
-    error = std::string(FpFaultMessage(parse.Fault));
-    return std::nullopt;
-  }
-  if (ParseErrors.HasErrors) {
+  const TConstantRead<Pieces> read = ReadConstant<Pieces>(text);
+  if (read.ParseFailed) {
     error = "does not parse (" + ParseErrors.Lines[1] + ")";
     return std::nullopt;
   }
-  const TValues<Pieces> zeros = ZeroValues<Pieces>();
-  typename Pieces::TProgram program = Pieces::Compile(parse.Tree.Root);
-  EvalError.Flag = false;
-  ClearFpFaults();
-  const auto value = EvaluateTree<Pieces>(program, zeros);
-  if (const TFpFault fault = EvaluationFault<Pieces>(program, zeros);
-      fault != TFpFault::fpNone) {
-    error = std::string("ends in a fault (") + FpFaultMessage(fault) + ")";
+  if (read.Fault != TFpFault::fpNone) {
+    error = std::string(FpFaultMessage(read.Fault));
+    if (read.Evaluated) error = "ends in a fault (" + error + ")";
     return std::nullopt;
   }
-  if (EvalError.Flag) {
+  if (read.EvalRaised) {
     error = std::string("raises an evaluation error (") + EvalError.Message + ")";
     EvalError.Flag = false;
     return std::nullopt;
   }
-  if constexpr (std::is_same_v<typename Pieces::TValue, TComplex>) {
-    if (value.im != 0) {
-      error = "is not real";
-      return std::nullopt;
-    }
-    return value.re;
-  } else {
-    return value;
+  const TComplex value = Pieces::ToComplex(read.Value);
+  if (value.im != 0) {
+    error = "is not real";
+    return std::nullopt;
   }
-}
-
-// Whether the flag of any of the three faults is up, in the x87 status word
-// or in MXCSR: what RaisedFpFault reads, without the library call, which
-// would cost a short point a tenth of its time. The three flags sit at the
-// same bits in both (invalid 0, division by zero 2, overflow 3).
-inline bool AnyFaultFlag() {
-  std::uint16_t status;
-  std::uint32_t csr;
-  asm volatile("fnstsw %0" : "=am"(status));
-  asm volatile("stmxcsr %0" : "=m"(csr));
-  return ((status | csr) & 0b1101u) != 0;
+  return value.re;
 }
 
 // One thread's frame on the program that every thread shares, and the values
@@ -87,10 +63,7 @@ struct TPointRunner {
   TPointRunner(const TSweepPlan& plan, const typename Pieces::TProgram& program)
       : Plan(plan), Program(program), Frame(program) {
     for (std::size_t i = 0; i < Values.size(); ++i) {
-      if constexpr (std::is_same_v<typename Pieces::TValue, TComplex>)
-        Values[i] = plan.Values[i];
-      else
-        Values[i] = plan.Values[i].re;
+      Values[i] = Pieces::FromComplex(plan.Values[i]);
     }
     InnerCount = plan.Axes.size() > 1 ? plan.Axes[1].Steps + 1 : 1;
   }
@@ -105,10 +78,7 @@ struct TPointRunner {
       const TSweepAxis& axis = Plan.Axes[a];
       const double x = SweepValue(axis.From, axis.To, axis.Steps, k[a]);
       out.Coordinates[a] = x;
-      if constexpr (std::is_same_v<typename Pieces::TValue, TComplex>)
-        Values[axis.Variable] = MakeComplex(x, 0);
-      else
-        Values[axis.Variable] = x;
+      Values[axis.Variable] = Pieces::FromComplex(MakeComplex(x, 0));
     }
     EvalError.Flag = false;
     // Clearing the flags costs more than a short evaluation; they need it
@@ -118,7 +88,7 @@ struct TPointRunner {
     FlagsClear_ = false;
     const auto value = EvaluateTree<Pieces>(Program, Values, Frame);
     if (monitor.Cancelled()) return false;
-    out.Fault = AnyFaultFlag() ? EvaluationFault<Pieces>(Program, Values, Frame) : TFpFault::fpNone;
+    out.Fault = AnyFpFaultFlag() ? EvaluationFault<Pieces>(Program, Values, Frame) : TFpFault::fpNone;
     FlagsClear_ = out.Fault == TFpFault::fpNone;
     if (monitor.Cancelled()) return false;
     out.EvalMessage = nullptr;
@@ -127,10 +97,7 @@ struct TPointRunner {
       out.Value = {};
       return true;
     }
-    if constexpr (std::is_same_v<typename Pieces::TValue, TComplex>)
-      out.Value = value;
-    else
-      out.Value = {value, 0};
+    out.Value = Pieces::ToComplex(value);
     out.Status = EvalError.Flag ? 1 : 0;
     if (EvalError.Flag) out.EvalMessage = EvalError.Message;
     return true;

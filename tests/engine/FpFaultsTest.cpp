@@ -32,10 +32,13 @@ class FpFaultOfOperation : public ::testing::TestWithParam<TOperationCase> {};
 TEST_P(FpFaultOfOperation, IsReadAfterTheValueIsComputed) {
   ClearFpFaults();
   ASSERT_EQ(RaisedFpFault(), TFpFault::fpNone);
+  EXPECT_FALSE(AnyFpFaultFlag());
   GetParam().operation();
   EXPECT_EQ(RaisedFpFault(), GetParam().fault);
+  EXPECT_EQ(AnyFpFaultFlag(), GetParam().fault != TFpFault::fpNone);
   ClearFpFaults();
   EXPECT_EQ(RaisedFpFault(), TFpFault::fpNone);
+  EXPECT_FALSE(AnyFpFaultFlag());
 }
 
 // Double operations set the SSE flags, extended ones the x87 flags; both are read

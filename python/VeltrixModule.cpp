@@ -57,25 +57,28 @@ py::object TextOrNone(const char* text) {
 // also sets the library's stop flag, so that the evaluation returns within
 // half a second, even in the middle of one long integral.
 
-volatile int StopFlag = 0;
+volatile int MainStop = 0;  // the main thread's evaluation's; set by the handler
 struct sigaction PythonHandler;
 
 extern "C" void ChainedInterrupt(int signal, siginfo_t* info, void* context) {
-  StopFlag = 1;
+  MainStop = 1;
   if (PythonHandler.sa_flags & SA_SIGINFO)
     PythonHandler.sa_sigaction(signal, info, context);
   else
     PythonHandler.sa_handler(signal);
 }
 
-// Chains the handler for the lifetime of the object, on the main thread and
-// only where SIGINT has a handler to chain to (it may be ignored, or left
-// to its default, which ends the process anyway).
+// The stop flag of one evaluation. On the main thread (where Python raises
+// KeyboardInterrupt, and where one evaluation runs at a time) the handler
+// is chained for the lifetime of the object, where SIGINT has a handler to
+// chain to (it may be ignored, or left to its default, which ends the
+// process anyway). Other threads' flags are never set.
 class TInterruptWatch {
  public:
   TInterruptWatch() {
-    StopFlag = 0;
     if (PyThread_get_thread_ident() != Objects().MainThread) return;
+    flag_ = &MainStop;
+    MainStop = 0;
     struct sigaction current {};
     if (sigaction(SIGINT, nullptr, &current) != 0) return;
     const bool hasHandler = (current.sa_flags & SA_SIGINFO)
@@ -94,16 +97,18 @@ class TInterruptWatch {
   TInterruptWatch(const TInterruptWatch&) = delete;
   TInterruptWatch& operator=(const TInterruptWatch&) = delete;
 
-  const volatile int* Flag() const { return &StopFlag; }
-  bool Stopped() const { return StopFlag != 0; }
-  // After a stop: the caller runs Python's handler and, unless it raised,
+  const volatile int* Flag() const { return flag_; }
+  bool Stopped() const { return *flag_ != 0; }
+  // After a stop: the caller runs Python's handlers and, unless one raised,
   // evaluates again what was not finished.
-  void Rearm() { StopFlag = 0; }
+  void Rearm() { *flag_ = 0; }
 
  private:
   static bool IsChained(const struct sigaction& action) {
     return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == ChainedInterrupt;
   }
+  volatile int own_ = 0;
+  volatile int* flag_ = &own_;
   bool installed_ = false;
 };
 
@@ -235,47 +240,66 @@ void WriteResults(const TArrayJob& job, std::size_t begin, std::size_t n, const 
   }
 }
 
-// Evaluates the points from *next on, a block at a time, until all are
+// The points still to do: the first block not taken, and whether a worker
+// ran out of memory.
+struct TBlockQueue {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+};
+
+// Evaluates the points from queue.next on, a block at a time, until all are
 // done or the stop flag is raised. The GIL is not held.
-void EvaluateBlocks(const veltrix::Expression& e, const TArrayJob& job, std::atomic<std::size_t>& next,
-                    const volatile int* stop) {
-  std::vector<veltrix::Value> rows(BlockPoints * VariableCount);
-  std::vector<veltrix::Result> results(BlockPoints);
-  while (!*stop) {
-    const std::size_t begin = next.fetch_add(BlockPoints);
-    if (begin >= job.count) return;
-    const std::size_t n = std::min(BlockPoints, job.count - begin);
-    ReadRows(job, begin, n, rows.data());
-    if (e.EvaluateUntil(std::span(rows.data(), n * VariableCount), std::span(results.data(), n), stop, 1) != 0) {
-      // Stopped: this block is unfinished; hand it back for a later run.
-      std::size_t expected = next.load();
-      while (begin < expected && !next.compare_exchange_weak(expected, begin)) {
+void EvaluateBlocks(const veltrix::Expression& e, const TArrayJob& job, TBlockQueue& queue,
+                    const volatile int* stop) noexcept {
+  try {
+    std::vector<veltrix::Value> rows(BlockPoints * VariableCount);
+    std::vector<veltrix::Result> results(BlockPoints);
+    while (!*stop && !queue.failed) {
+      const std::size_t begin = queue.next.fetch_add(BlockPoints);
+      if (begin >= job.count) return;
+      const std::size_t n = std::min(BlockPoints, job.count - begin);
+      ReadRows(job, begin, n, rows.data());
+      if (e.EvaluateUntil(std::span(rows.data(), n * VariableCount), std::span(results.data(), n), stop,
+                          1) != 0) {
+        // Stopped: this block is unfinished. The lowest such block is where
+        // the evaluation goes on, if it does.
+        std::size_t expected = queue.next.load();
+        while (begin < expected && !queue.next.compare_exchange_weak(expected, begin)) {
+        }
+        return;
       }
-      return;
+      WriteResults(job, begin, n, results.data());
     }
-    WriteResults(job, begin, n, results.data());
+  } catch (...) {  // std::bad_alloc, and nothing else is thrown here
+    queue.failed = true;
   }
 }
 
 void EvaluateArray(const veltrix::Expression& e, const TArrayJob& job, int jobs) {
   TInterruptWatch watch;
-  std::atomic<std::size_t> next{0};
+  TBlockQueue queue;
   const std::size_t blocks = (job.count + BlockPoints - 1) / BlockPoints;
   const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), blocks));
   for (;;) {
     {
       py::gil_scoped_release release;
       std::vector<std::thread> workers;
-      for (int t = 1; t < threads; ++t)
-        workers.emplace_back(EvaluateBlocks, std::cref(e), std::cref(job), std::ref(next), watch.Flag());
-      EvaluateBlocks(e, job, next, watch.Flag());
+      // The calling thread is one of the workers; a thread that cannot be
+      // started leaves its share to the others.
+      try {
+        for (int t = 1; t < threads; ++t)
+          workers.emplace_back(EvaluateBlocks, std::cref(e), std::cref(job), std::ref(queue), watch.Flag());
+      } catch (const std::exception&) {
+      }
+      EvaluateBlocks(e, job, queue, watch.Flag());
       for (std::thread& worker : workers) worker.join();
     }
+    if (queue.failed) throw std::bad_alloc();
     if (!watch.Stopped()) return;
     CheckSignals();  // KeyboardInterrupt, or a handler of the user's that returned
     watch.Rearm();
-    // The stopped blocks handed themselves back; the lowest is where to go
-    // on. Blocks past it that finished are evaluated again, to the same bytes.
+    // Blocks past the lowest stopped one that finished are evaluated
+    // again, to the same bytes.
   }
 }
 
@@ -293,7 +317,7 @@ class TExpression {
   };
 
   TExpression(py::str text, bool complex, py::str letters)
-      : TExpression(Encode(text), Encode(letters), text, complex, letters) {}
+      : TExpression(Encode(text), EncodeLetters(letters), text, complex, letters) {}
 
   // The values from a call's positional values and its keywords, the names
   // of these in kwnames (a tuple, as a vectorcall passes them) or the keys
@@ -379,8 +403,8 @@ class TExpression {
     if (messages.empty()) return;
     py::list list;
     for (const veltrix::Message& m : messages)
-      list.append(py::make_tuple(py::str(m.text), m.position < 0 ? py::object(py::none())
-                                                                  : py::object(py::int_(m.position))));
+      list.append(py::make_tuple(Decode(m.text), m.position < 0 ? py::object(py::none())
+                                                                 : py::object(py::int_(m.position))));
     PyErr_SetObject(Objects().ParseError.ptr(), list.ptr());
     throw py::error_already_set();
   }
@@ -414,6 +438,20 @@ class TExpression {
     return result;
   }
 
+  // A message, which may quote such bytes of the letters, as the text gave them.
+  static py::str Decode(const std::string& text) {
+    PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+    if (!decoded) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(decoded);
+  }
+
+  // The letters go to the library as a C string.
+  static std::string EncodeLetters(const py::str& letters) {
+    std::string bytes = Encode(letters);
+    if (bytes.find('\0') != std::string::npos) throw py::value_error("the letters hold a NUL character");
+    return bytes;
+  }
+
   // The variable (0 to 2) that a keyword names: the first of the first three
   // letters equal to it, in either case, as the text finds them.
   int Place(PyObject* name) const {
@@ -431,8 +469,10 @@ class TExpression {
     if (jobs.is_none()) return static_cast<int>(std::min<unsigned>(DefaultJobs(), MaxJobs));
     if (PyBool_Check(jobs.ptr()) || !PyIndex_Check(jobs.ptr()))
       throw py::type_error("jobs must be a whole number or None");
-    const long long n = py::int_(jobs).cast<long long>();
-    if (n < 1 || n > MaxJobs) throw py::value_error("jobs must be 1 to 1024, or None for every hardware thread");
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(py::int_(jobs).ptr(), &overflow);
+    if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (overflow != 0 || n < 1 || n > MaxJobs) throw py::value_error("jobs must be 1 to 1024, or None for every hardware thread");
     return static_cast<int>(n);
   }
 

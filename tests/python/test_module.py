@@ -69,6 +69,7 @@ def test_scalars_of_every_kind_are_accepted():
     (lambda e: e.evaluate(10**400), OverflowError),
     (lambda e: e.evaluate(1, jobs=0), ValueError),
     (lambda e: e.evaluate([1], jobs=1025), ValueError),
+    (lambda e: e.evaluate([1], jobs=2**70), ValueError),
     (lambda e: e.evaluate([1], jobs=2.0), TypeError),
     (lambda e: e.evaluate([1], jobs=True), TypeError),
     (lambda e: e.evaluate([[1, 2], [3]]), ValueError),    # ragged
@@ -76,6 +77,7 @@ def test_scalars_of_every_kind_are_accepted():
     (lambda e: e.evaluate(np.array([1j])), TypeError),
     (lambda e: e.evaluate(np.array(["1"])), TypeError),
     (lambda e: e(1, 2, 3, 4), TypeError),
+    (lambda e: veltrix.Expression("x", letters="x\0y"), ValueError),
 ])
 def test_bad_values_are_refused(call, error):
     e = veltrix.Expression("x + y", letters="xy")
@@ -117,6 +119,7 @@ def test_calling_over_arrays_raises_the_first_fault_with_every_result():
     ("1+\x00", {}, [("Unknown Symbol", 2), ("Factor expected", 3)]),  # a NUL is a character
     ("x", {"letters": "xe"}, [("Preasigned Constant (e)", None)]),
     ("1+", {"letters": "x1"}, [("Invalid variable Invalida ( 1 )", None), ("Factor expected", 2)]),
+    ("x", {"letters": "x\udcff"}, [("Invalid variable Invalida ( \udcff )", None)]),  # a byte not UTF-8
 ])
 def test_parse_errors_carry_messages_and_positions(text, kwargs, messages):
     with pytest.raises(veltrix.ParseError) as raised:

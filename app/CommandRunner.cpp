@@ -9,7 +9,7 @@ namespace {
 
 // The parser recurses once per level of the deepest nesting it accepts, and
 // a sanitizer build takes several times the stack per level.
-constexpr uint kWorkerStackBytes = 64u << 20;
+constexpr uint WorkerStackBytes = 64u << 20;
 
 }  // namespace
 
@@ -95,7 +95,7 @@ void TCommandRunner::Start() {
     Command_.Evaluate(*Proxy_, &Cancel_);
   });
   Worker_->setObjectName(QStringLiteral("Evaluate"));
-  Worker_->setStackSize(kWorkerStackBytes);
+  Worker_->setStackSize(WorkerStackBytes);
   // Queued to this thread, behind every call the command has posted.
   connect(Worker_, &QThread::finished, this, &TCommandRunner::OnWorkerFinished);
   Worker_->start();

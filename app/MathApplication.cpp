@@ -31,19 +31,19 @@ namespace veltrix {
 
 namespace {
 
-constexpr int kClientWidth = 453;
-constexpr int kClientHeight = 359;
-constexpr int kWindowFontHeight = 11;
-constexpr int kExpressionMaxLength = 250;
-constexpr int kGridRowCount = GridMessageRows + 1;  // the title row, then the messages
-constexpr int kGridColWidth = 200;
-constexpr int kGridRowHeight = 16;
-constexpr int kGridLineWidth = 1;
+constexpr int ClientWidth = 453;
+constexpr int ClientHeight = 359;
+constexpr int WindowFontHeight = 11;
+constexpr int ExpressionMaxLength = 250;
+constexpr int GridRowCount = GridMessageRows + 1;  // the title row, then the messages
+constexpr int GridColWidth = 200;
+constexpr int GridRowHeight = 16;
+constexpr int GridLineWidth = 1;
 // A command that ends sooner never shows the progress panel.
-constexpr auto kPanelDelay = std::chrono::milliseconds(500);
+constexpr auto PanelDelay = std::chrono::milliseconds(500);
 // The panel covers the picture and the grid, which a computing command
 // leaves paused and cleared.
-constexpr QRect kPanelGeometry(6, 232, 441, 121);
+constexpr QRect PanelGeometry(6, 232, 441, 121);
 
 QFont WindowFont(int pixelHeight) {
   QFont font;
@@ -149,9 +149,9 @@ TForm1::TForm1(const QString& pictureFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QString::fromLatin1(kFormCaption));
-  setFixedSize(kClientWidth, kClientHeight);
-  setFont(WindowFont(kWindowFontHeight));
+  setWindowTitle(QString::fromLatin1(FormCaption));
+  setFixedSize(ClientWidth, ClientHeight);
+  setFont(WindowFont(WindowFontHeight));
 
   auto* bevel = Place(new QFrame(this), "Bevel1", 6, 232, 441, 121);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -168,11 +168,11 @@ TForm1::TForm1(const QString& pictureFile, QWidget* parent)
   Edit1->setFocus();
 
   ProgressPanel_ = new TProgressPanel(this);
-  ProgressPanel_->setGeometry(kPanelGeometry);
+  ProgressPanel_->setGeometry(PanelGeometry);
   ProgressPanel_->hide();
   PanelDelay_ = new QTimer(this);
   PanelDelay_->setSingleShot(true);
-  PanelDelay_->setInterval(kPanelDelay);
+  PanelDelay_->setInterval(PanelDelay);
   connect(PanelDelay_, &QTimer::timeout, this, [this] {
     ProgressPanel_->raise();
     ProgressPanel_->show();
@@ -193,7 +193,7 @@ void TForm1::CreatePanel1() {
   MakeLabel(panel, "Label8", "Complex or Real expression", 16, 8, 130, 13);
   // A child of the window lying over the panel, not of the panel.
   Edit1 = MakeEdit(this, "Edit1", "", 184, 13, 233, 24);
-  Edit1->setMaxLength(kExpressionMaxLength);
+  Edit1->setMaxLength(ExpressionMaxLength);
   SetBlackFont(Edit1, 13);
 }
 
@@ -241,7 +241,7 @@ void TForm1::CreatePanel3() {
 }
 
 void TForm1::CreateStringGrid1() {
-  StringGrid1 = Place(new QTableWidget(kGridRowCount, 1, this), "StringGrid1", 224, 240,
+  StringGrid1 = Place(new QTableWidget(GridRowCount, 1, this), "StringGrid1", 224, 240,
                       193, 105);
   SetBlackFont(StringGrid1, 8);
   StringGrid1->horizontalHeader()->hide();
@@ -261,9 +261,9 @@ void TForm1::CreateStringGrid1() {
     header->setMinimumSectionSize(1);
     header->setSectionResizeMode(QHeaderView::Fixed);
   }
-  StringGrid1->horizontalHeader()->setDefaultSectionSize(kGridColWidth + kGridLineWidth);
-  StringGrid1->verticalHeader()->setDefaultSectionSize(kGridRowHeight + kGridLineWidth);
-  for (int row = 0; row < kGridRowCount; ++row) {
+  StringGrid1->horizontalHeader()->setDefaultSectionSize(GridColWidth + GridLineWidth);
+  StringGrid1->verticalHeader()->setDefaultSectionSize(GridRowHeight + GridLineWidth);
+  for (int row = 0; row < GridRowCount; ++row) {
     auto* cell = new QTableWidgetItem;
     cell->setFlags(Qt::ItemIsEnabled);
     // Row 0 is the fixed title row, drawn like a header.
@@ -298,7 +298,7 @@ void TForm1::UpDown1Click() { StartCommand(); }
 
 // The running command owns the count; no edit reaches the field meanwhile.
 void TForm1::Edit6Change() {
-  if (!CommandRunning()) Command_.Edit6Change(*this);
+  if (!CommandRunning()) Command_.RepeatCountChanged(*this);
 }
 
 void TForm1::StartCommand() {
@@ -376,7 +376,7 @@ void TForm1::ShowMessage(const std::string& text, const std::string& caption) {
   ShowModalBox(caption, text, false);
 }
 
-void TForm1::ShowErrorBox(const std::string& text) { ShowModalBox(kProgramName, text, true); }
+void TForm1::ShowErrorBox(const std::string& text) { ShowModalBox(ProgramName, text, true); }
 
 void TForm1::ShowCancelled(const std::string& text) { SetGridRow(1, text); }
 

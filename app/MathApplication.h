@@ -1,7 +1,8 @@
 // TForm1 is the calculator's main window, Form1: every control carries its
 // name (Edit1, UpDown1, StringGrid1, ...) as object name, for the tests and
 // the screenshots; a fixed client area of 453 x 359 and a close box only. It owns the Evaluate command and forwards its three
-// events to it (Button1Click, UpDown1Click, Edit6Change); the command keeps
+// events to it (Button1Click and UpDown1Click run Evaluate, Edit6Change runs
+// RepeatCountChanged); the command keeps
 // the repeat count and the stored results, the window none of its own.
 // A command computes on a worker thread while the window stays live: a busy
 // cursor at once, a progress panel with Cancel after half a second, Esc and
@@ -32,9 +33,9 @@ class TProgressPanel;
 class TUpDown;
 
 // "Veltrix", two blanks and the project's contact address.
-inline constexpr const char* kFormCaption = "Veltrix  veltrix@example.org";
+inline constexpr const char* FormCaption = "Veltrix  veltrix@example.org";
 // The caption of the standard error box.
-inline constexpr const char* kProgramName = "Veltrix";
+inline constexpr const char* ProgramName = "Veltrix";
 
 // The picture as laid out below the folder of an executable, share/veltrix/
 // beside bin/; the build tree mirrors that layout.

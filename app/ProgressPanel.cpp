@@ -10,7 +10,7 @@ namespace veltrix {
 
 namespace {
 
-constexpr int kBarSteps = 1000;
+constexpr int BarSteps = 1000;
 
 // "45 s", "2 min 5 s", "34 h 12 min": two units at most, the larger first.
 QString DurationText(std::int64_t seconds) {
@@ -79,9 +79,9 @@ void TProgressPanel::Report(std::int64_t done, std::int64_t total,
   if (!Cancel_->isEnabled()) return;  // cancelling: the numbers no longer matter
   Count_->setText(RepetitionsText(done, total));
   Time_->setText(TimeText(done, total, elapsed));
-  Bar_->setRange(0, kBarSteps);
+  Bar_->setRange(0, BarSteps);
   const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0;
-  Bar_->setValue(static_cast<int>(part * kBarSteps));
+  Bar_->setValue(static_cast<int>(part * BarSteps));
 }
 
 void TProgressPanel::ShowCancelling() {

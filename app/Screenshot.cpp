@@ -24,7 +24,7 @@ class TScriptedForm : public veltrix::TForm1 {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   }
   void ShowErrorBox(const std::string& text) override {
-    std::fprintf(stderr, "%s: %s\n", veltrix::kProgramName, text.c_str());
+    std::fprintf(stderr, "%s: %s\n", veltrix::ProgramName, text.c_str());
   }
 };
 

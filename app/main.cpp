@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* Usage =
     "Usage: veltrix [-h | --help | --version]\n"
     "Starts the calculator window. Qt's own options, such as -platform, are\n"
     "accepted too; the calculator itself takes no arguments.\n";
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage, stdout);
       return 0;
     }
   }
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   // Lets the desktop match the window to its entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(VELTRIX_APP_ID));
   if (argc > 1) {
-    std::fprintf(stderr, "veltrix: unexpected argument '%s'\n%s", argv[1], kUsage);
+    std::fprintf(stderr, "veltrix: unexpected argument '%s'\n%s", argv[1], Usage);
     return 2;
   }
 

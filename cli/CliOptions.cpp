@@ -21,7 +21,7 @@ struct TOptionName {
   TSetting Setting = TSetting::stComplex;  // for opSetting
 };
 
-constexpr TOptionName kOptions[] = {
+constexpr TOptionName OptionNames[] = {
     {'c', "complex", TOption::opSetting, false, TSetting::stComplex},
     {'l', "letters", TOption::opSetting, true, TSetting::stLetters},
     {'1', "first", TOption::opSetting, true, TSetting::stFirst},
@@ -41,13 +41,13 @@ constexpr TOptionName kOptions[] = {
 };
 
 const TOptionName* FindShort(char c) {
-  for (const TOptionName& name : kOptions)
+  for (const TOptionName& name : OptionNames)
     if (name.Short != '\0' && name.Short == c) return &name;
   return nullptr;
 }
 
 const TOptionName* FindLong(std::string_view text) {
-  for (const TOptionName& name : kOptions)
+  for (const TOptionName& name : OptionNames)
     if (name.Long == text) return &name;
   return nullptr;
 }

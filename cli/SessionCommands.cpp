@@ -21,7 +21,7 @@ struct TCommandName {
 };
 
 // :letters alone sets no letters; every other setting needs its value.
-constexpr TCommandName kCommands[] = {
+constexpr TCommandName Commands[] = {
     {"complex", TArgument::agNone, TSetting::stComplex},
     {"real", TArgument::agNone, TSetting::stReal},
     {"letters", TArgument::agOptional, TSetting::stLetters},
@@ -79,7 +79,7 @@ TCommandResult RunSessionCommand(std::string_view line, TCliSettings& settings) 
   const std::string spelled = ":" + std::string(rest.substr(0, wordEnd));
 
   const TCommandName* command = nullptr;
-  for (const TCommandName& name : kCommands)
+  for (const TCommandName& name : Commands)
     if (name.Word == word) command = &name;
   if (command == nullptr) return Failed("unknown command '" + spelled + "'");
   if (command->Argument == TArgument::agNone && !argument.empty())
@@ -134,7 +134,7 @@ evaluation; a repeat count of 0 shows the mode's stored result.
 const std::vector<std::string_view>& SessionCommandWords() {
   static const std::vector<std::string_view> words = [] {
     std::vector<std::string_view> list;
-    for (const TCommandName& name : kCommands) list.push_back(name.Word);
+    for (const TCommandName& name : Commands) list.push_back(name.Word);
     return list;
   }();
   return words;

@@ -170,7 +170,7 @@ void TEvaluateCommand::Evaluate(TCalculatorWindow& window, const TCancelToken* c
     TCourse<TComplexPieces>(window, cancel).Run(RepeatCount_, ComplexResult_);
 }
 
-void TEvaluateCommand::Edit6Change(TCalculatorWindow& window) {
+void TEvaluateCommand::RepeatCountChanged(TCalculatorWindow& window) {
   if (const auto count = TextToInteger(window.FieldText(TField::fdRepeatCount))) {
     RepeatCount_ = *count;
     return;

@@ -86,10 +86,11 @@ class TEvaluateCommand {
   // is set before or while it evaluates ends as cancelled: the repetitions
   // that completed have stored their result, the interrupted one has not.
   void Evaluate(TCalculatorWindow& window, const TCancelToken* cancel = nullptr);
-  // Edit6Change: re-reads the repeat count; text that is not an integer is
-  // replaced by "1" and the count becomes 1 (a window whose change event
-  // fires on that edit runs this again, which reads the same 1).
-  void Edit6Change(TCalculatorWindow& window);
+  // The repeat count's field (Edit6) changed: re-reads the count; text that
+  // is not an integer is replaced by "1" and the count becomes 1 (a window
+  // whose change event fires on that edit runs this again, which reads the
+  // same 1).
+  void RepeatCountChanged(TCalculatorWindow& window);
 
   std::int32_t RepeatCount() const { return RepeatCount_; }
   double RealResult() const { return RealResult_; }

@@ -29,7 +29,7 @@ std::optional<std::int64_t> Magnitude(std::string_view digits, int base, std::in
 }  // namespace
 
 std::optional<std::int32_t> TextToInteger(std::string_view text) {
-  constexpr std::int64_t kMax = 2147483647;
+  constexpr std::int64_t Largest = 2147483647;
   std::size_t pos = 0;
   while (pos < text.size() && text[pos] == ' ') ++pos;
   text.remove_prefix(pos);
@@ -37,7 +37,7 @@ std::optional<std::int32_t> TextToInteger(std::string_view text) {
 
   // Hexadecimal is unsigned: $7FFFFFFF is the largest, $80000000 is too big.
   if (text.front() == '$') {
-    const auto value = Magnitude(text.substr(1), 16, kMax);
+    const auto value = Magnitude(text.substr(1), 16, Largest);
     if (!value) return std::nullopt;
     return static_cast<std::int32_t>(*value);
   }
@@ -46,7 +46,7 @@ std::optional<std::int32_t> TextToInteger(std::string_view text) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  const auto value = Magnitude(text, 10, negative ? kMax + 1 : kMax);
+  const auto value = Magnitude(text, 10, negative ? Largest + 1 : Largest);
   if (!value) return std::nullopt;
   return static_cast<std::int32_t>(negative ? -*value : *value);
 }

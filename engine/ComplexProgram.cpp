@@ -192,8 +192,10 @@ TComplex TComplexMachine::Run(const TCode<TComplex>& program, TFrame<TComplex>& 
     }
     // N = 0 divides by zero here, unguarded: the command ends on it.
     h = run.Check(static_cast<double>((TExtended{b.re} - a.re) / (2.0L * count)));
-    // Formed here, before the first sample, as the rule says: the compiler
-    // would otherwise move it, and its faults, past the samples.
+    // The step comes from N once N is known to be an integer, before the
+    // first sample: N = 0 divides by zero here, ahead of any fault of the
+    // integrand. The compiler would otherwise move it, and its faults, past
+    // the samples.
     KeepValue(h);
     last = 2 * std::int64_t{count} - 1;
     if (start.Variable != NoSlot) point = f + start.Variable;

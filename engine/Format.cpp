@@ -13,27 +13,27 @@ namespace {
 
 // From this magnitude up the fixed form would need 37 or more integer digits;
 // the scientific form is written instead.
-constexpr double kScientificFrom = 0x1p120;
+constexpr double ScientificFrom = 0x1p120;
 
 // The fixed form shows this many significant digits; later positions show 0.
-constexpr int kFixedDigits = 18;
+constexpr int FixedDigits = 18;
 
 // Enough digits to decide a rounding away from the exact half in nearly every
 // case; only a run of zeros after a 5 here asks for the exact expansion.
-constexpr int kProbeDigits = 40;
+constexpr int ProbeDigits = 40;
 
 // A double's exact decimal expansion has at most 767 significant digits, so
 // this many are the value itself, not a rounding of it.
-constexpr int kExactDigits = 770;
+constexpr int ExactDigits = 770;
 
 // The text shown in place of an infinity or a not-a-number, which the
 // Evaluate command never passes in.
-constexpr const char* kNotFinite = "Error";
+constexpr const char* NotFinite = "Error";
 
 // The significant digits of a positive finite magnitude, rounded to nearest
 // (ties to even) at the last one, and the decimal exponent of the first.
 struct TDigits {
-  std::array<char, kExactDigits> digit{};
+  std::array<char, ExactDigits> digit{};
   int count = 0;
   int exponent = 0;
 };
@@ -41,7 +41,7 @@ struct TDigits {
 // std::to_chars is exact and ignores the locale. Its scientific text has the
 // form "d.ddd…e±xx", so the digits sit at 0 and from 2 on.
 void DecimalDigits(double magnitude, int count, TDigits& out) {
-  std::array<char, kExactDigits + 16> text;
+  std::array<char, ExactDigits + 16> text;
   const auto end =
       std::to_chars(text.data(), text.data() + text.size(), magnitude, std::chars_format::scientific,
                     count - 1)
@@ -70,17 +70,17 @@ bool IncrementDigits(char* first, char* last) {
 }
 
 // The magnitude rounded half away from zero to n significant digits (n at
-// most kFixedDigits), judged on its exact binary value.
+// most FixedDigits), judged on its exact binary value.
 void RoundedAwayFromZero(double magnitude, int n, TDigits& out) {
-  DecimalDigits(magnitude, kProbeDigits, out);
+  DecimalDigits(magnitude, ProbeDigits, out);
   bool up = out.digit[n] > '5';
   if (out.digit[n] == '5') {
-    up = std::any_of(out.digit.data() + n + 1, out.digit.data() + kProbeDigits,
+    up = std::any_of(out.digit.data() + n + 1, out.digit.data() + ProbeDigits,
                      [](char d) { return d != '0'; });
     // The probe itself may have rounded onto the half: the exact expansion
     // tells a true half (away from zero) from a value just below it.
     if (!up) {
-      DecimalDigits(magnitude, kExactDigits, out);
+      DecimalDigits(magnitude, ExactDigits, out);
       up = out.digit[n] >= '5';
     }
   }
@@ -99,12 +99,12 @@ void RoundedAwayFromZero(double magnitude, int n, TDigits& out) {
 // Below 1e-11 even the first rounding leaves every shown digit 0 (for 9
 // decimals or fewer). Writes the text (its sign, no padding) at out and
 // returns its end, or nullptr for a magnitude it does not take.
-constexpr double kFastBelow = 1e18;
-constexpr int kMaxFastDecimals = 64;
+constexpr double FastBelow = 1e18;
+constexpr int MaxFastDecimals = 64;
 // The integer part, a carry, 36 decimals, and the decimals shown beyond them.
-constexpr int kFastDigits = 1 + 20 + 36 + kMaxFastDecimals + 1;
-constexpr double kFastZeroBelow = 1e-11;
-constexpr int kFastZeroDecimals = 9;
+constexpr int FastDigits = 1 + 20 + 36 + MaxFastDecimals + 1;
+constexpr double FastZeroBelow = 1e-11;
+constexpr int FastZeroDecimals = 9;
 
 char* WriteNineDigits(char* out, std::uint32_t chunk) {
   for (int k = 8; k >= 0; --k) {
@@ -125,10 +125,10 @@ char* RoundUp(char* first, char* last) {
 
 char* FastFixed(double x, int p, char* out) {
   const double magnitude = std::fabs(x);
-  if (!(magnitude < kFastBelow)) return nullptr;  // a NaN too
+  if (!(magnitude < FastBelow)) return nullptr;  // a NaN too
   if (std::signbit(x)) *out++ = '-';
-  if (magnitude < kFastZeroBelow) {
-    if (p > kFastZeroDecimals) return nullptr;
+  if (magnitude < FastZeroBelow) {
+    if (p > FastZeroDecimals) return nullptr;
     *out++ = '0';
     if (p > 0) {
       *out++ = '.';
@@ -151,7 +151,7 @@ char* FastFixed(double x, int p, char* out) {
   }
   // The digits: the integer part ("0" for none), then decimals until there
   // are eighteen significant digits and the one after them.
-  char digits[kFastDigits];
+  char digits[FastDigits];
   char* const first = digits + 1;  // room for a carry
   char* end = std::to_chars(first, first + 20, integer).ptr;
   const int integerDigits = static_cast<int>(end - first);
@@ -163,8 +163,8 @@ char* FastFixed(double x, int p, char* out) {
     fraction &= mask;
     if (integer == 0)
       while (lead < end && *lead == '0') ++lead;
-  } while (end - lead <= kFixedDigits);
-  char* const cut = lead + kFixedDigits;
+  } while (end - lead <= FixedDigits);
+  char* const cut = lead + FixedDigits;
   // Ties to even at the eighteenth significant digit, on the exact rest.
   bool up = *cut > '5';
   if (*cut == '5')
@@ -200,22 +200,22 @@ std::string Padded(std::string text, int w) {
 
 std::string FixedText(double x, int w, int p) {
   p = std::max(p, 0);
-  if (p <= kMaxFastDecimals) {
-    char text[kMaxFastDecimals + 64];
+  if (p <= MaxFastDecimals) {
+    char text[MaxFastDecimals + 64];
     if (const char* end = FastFixed(x, p, text)) return Padded(std::string(text, static_cast<std::size_t>(end - text)), w);
   }
-  if (!std::isfinite(x)) return Padded(kNotFinite, w);
+  if (!std::isfinite(x)) return Padded(NotFinite, w);
   const double magnitude = std::fabs(x);
-  if (magnitude >= kScientificFrom) return ScientificText(x, w);
+  if (magnitude >= ScientificFrom) return ScientificText(x, w);
   p = std::max(p, 0);
 
   // Zero comes out of to_chars as "0.000…e+00": eighteen zeros at exponent 0.
   TDigits rounded;
-  DecimalDigits(magnitude, kFixedDigits, rounded);
+  DecimalDigits(magnitude, FixedDigits, rounded);
   // The digit at the position of 10^k; 0 outside the eighteen shown.
   const auto digitAt = [&rounded](std::int64_t k) {
     const std::int64_t i = rounded.exponent - k;
-    return i >= 0 && i < kFixedDigits ? rounded.digit[i] : '0';
+    return i >= 0 && i < FixedDigits ? rounded.digit[i] : '0';
   };
 
   const int top = std::max(rounded.exponent, 0);
@@ -233,8 +233,8 @@ std::string FixedText(double x, int w, int p) {
 }
 
 std::string ScientificText(double x, int w) {
-  if (!std::isfinite(x)) return Padded(kNotFinite, w);
-  const int n = std::clamp(w - 8, 2, kFixedDigits);
+  if (!std::isfinite(x)) return Padded(NotFinite, w);
+  const int n = std::clamp(w - 8, 2, FixedDigits);
   const double magnitude = std::fabs(x);
 
   TDigits rounded;
@@ -264,12 +264,12 @@ std::string ScientificText(double x, int w) {
 std::string FormatReal(double x, int decimals) {
   // The field is only ever narrower than a finite answer: the stand-in text
   // for a non-finite one is not padded either.
-  if (!std::isfinite(x)) return kNotFinite;
+  if (!std::isfinite(x)) return NotFinite;
   return FixedText(x, decimals, decimals);
 }
 
 std::string FormatComplex(TComplex z, int decimals) {
-  if (!std::isfinite(z.re) || !std::isfinite(z.im)) return kNotFinite;
+  if (!std::isfinite(z.re) || !std::isfinite(z.im)) return NotFinite;
   const bool fixed = decimals >= 1;
   std::string text = fixed ? FixedText(z.re, 0, decimals) : ScientificText(z.re, 6);
   // A negative zero is not below zero: it is joined with " + " and keeps its "-".

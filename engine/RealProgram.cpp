@@ -158,8 +158,10 @@ double TRealMachine::Run(const TCode<double>& program, TFrame<double>& frame,
     b = f[start.Upper];
     n = f[start.Count];
     h = run.Check(Stored((TExtended{b} - a) / (2.0L * n)));
-    // Formed here even where no point uses it (n not an integer), as the rule
-    // says: the compiler would otherwise move it, and its faults, into the loop.
+    // The step comes first, from n itself, before the end points are sampled
+    // and n is tested, even where no point uses it (n not an integer): n = 0
+    // divides by zero here. The compiler would otherwise move it, and its
+    // faults, into the loop.
     KeepValue(h);
     if (start.Variable != NoSlot) point = f + start.Variable;
     saved = *point;

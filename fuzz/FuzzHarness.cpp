@@ -54,8 +54,8 @@ namespace {
 
 // The work of one input is bounded here, not in the calculator: an integral
 // costs 2N + 1 samples of its integrand, and integrals multiply when nested.
-constexpr double kMaxSimpsonCount = 8;
-constexpr int kMaxSimpsonNesting = 2;
+constexpr double MaxSimpsonCount = 8;
+constexpr int MaxSimpsonNesting = 2;
 
 [[noreturn]] void Finding(std::string_view what, std::string_view text) {
   std::fprintf(stderr, "veltrix-fuzz: %.*s: \"%.*s\"\n", static_cast<int>(what.size()),
@@ -215,7 +215,7 @@ bool IsNumberNode(const TExprNode* node, TNumberMode mode) {
 }
 
 // True when every integral of the tree has a small literal count and
-// integrals nest at most kMaxSimpsonNesting deep (counted over all children).
+// integrals nest at most MaxSimpsonNesting deep (counted over all children).
 bool WithinWorkBound(const TExprNode* root, TNumberMode mode) {
   const std::uint8_t simpson = mode == TNumberMode::nmReal ? std::uint8_t{rcSimpson}
                                                            : std::uint8_t{ccSimpson};
@@ -232,10 +232,10 @@ bool WithinWorkBound(const TExprNode* root, TNumberMode mode) {
     if (IsNumberNode(node, mode)) continue;  // its value stands where the links are
     int nesting = item.Nesting;
     if (node->Code == simpson) {
-      if (++nesting > kMaxSimpsonNesting || !IsNumberNode(node->Child4, mode)) return false;
+      if (++nesting > MaxSimpsonNesting || !IsNumberNode(node->Child4, mode)) return false;
       const double count = mode == TNumberMode::nmReal ? node->Child4->Value.Real
                                                        : node->Child4->Value.Complex.re;
-      if (!(std::fabs(count) <= kMaxSimpsonCount)) return false;
+      if (!(std::fabs(count) <= MaxSimpsonCount)) return false;
     }
     for (const TExprNode* child : {node->Child1, node->Child2, node->Child3, node->Child4})
       if (child != nullptr) stack.push_back({child, nesting});
@@ -245,7 +245,7 @@ bool WithinWorkBound(const TExprNode* root, TNumberMode mode) {
 
 // The reference walk recurses once per node: only trees of modest height go
 // to it. Measured without recursion.
-constexpr int kMaxReferenceHeight = 2000;
+constexpr int MaxReferenceHeight = 2000;
 
 bool WithinReferenceHeight(const TExprNode* root, TNumberMode mode) {
   std::vector<std::pair<const TExprNode*, int>> stack;
@@ -253,7 +253,7 @@ bool WithinReferenceHeight(const TExprNode* root, TNumberMode mode) {
   while (!stack.empty()) {
     const auto [node, height] = stack.back();
     stack.pop_back();
-    if (height > kMaxReferenceHeight) return false;
+    if (height > MaxReferenceHeight) return false;
     if (IsNumberNode(node, mode)) continue;
     for (const TExprNode* child : {node->Child1, node->Child2, node->Child3, node->Child4})
       if (child != nullptr) stack.emplace_back(child, height + 1);
@@ -388,14 +388,14 @@ void CheckJsonLines(const std::string& output) {
 // The input as a session: its first lines, a mix of session commands and
 // expressions, through one session with the JSON writer. A line that would
 // leave the work bound is left out.
-constexpr int kMaxSessionLines = 16;
+constexpr int MaxSessionLines = 16;
 
 void RunAsSession(std::string_view all) {
   std::ostringstream out;
   TJsonWriter writer(out);
   TSession session(TCliSettings{}, writer);
   int number = 1;
-  for (std::size_t pos = 0; pos <= all.size() && number <= kMaxSessionLines; ++number) {
+  for (std::size_t pos = 0; pos <= all.size() && number <= MaxSessionLines; ++number) {
     const std::size_t end = std::min(all.find('\n', pos), all.size());
     std::string_view line = all.substr(pos, end - pos);
     pos = end + 1;

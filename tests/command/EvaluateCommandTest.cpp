@@ -233,7 +233,7 @@ TEST_F(CommandSequence, TheRepeatCountIsReadAtTheStart) {
   EXPECT_EQ(command.RepeatCount(), 0);
 }
 
-TEST(Edit6ChangeTest, KeepsAnIntegerAndReplacesAnythingElseByOne) {
+TEST(RepeatCountChanged, KeepsAnIntegerAndReplacesAnythingElseByOne) {
   struct Case {
     const char* text;
     std::int32_t count;
@@ -245,7 +245,7 @@ TEST(Edit6ChangeTest, KeepsAnIntegerAndReplacesAnythingElseByOne) {
     TRecordingWindow window;
     window.Fields[TField::fdRepeatCount] = c.text;
     TEvaluateCommand command;
-    command.Edit6Change(window);
+    command.RepeatCountChanged(window);
     EXPECT_EQ(command.RepeatCount(), c.count) << c.text;
     EXPECT_EQ(window.Fields[TField::fdRepeatCount], c.fieldAfter) << c.text;
   }

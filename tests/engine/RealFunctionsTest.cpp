@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
+#include <iterator>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -345,23 +347,70 @@ TEST(Constants, AreTheExtendedValuesNearestTheirDecimals) {
   EXPECT_LT(TExtended{23.0258509299}, ExpLimit);
 }
 
-TEST(EvalErrorChannel, EachCodeRaisesItsMessage) {
-  const char* const expected[] = {
-      "Too big number",         "Too small number",        "Too big Numerator",
-      "Too big Denominator",    "Division by zero",        "Too small denominator",
-      "Overflow (Ln)",          "Overflow (Log 10)",       "Overflow (Log x)",
-      "Overflow (Tan)",         "Complex Argument",        "Non Integer Argument",
-      "Argument bigger than 1", "Argument smaller than 1", "Negative Argument",
-      "Infinite Result",        "Negative Power",          "Invalid Base : b=1",
-      "Invalid Base : b<=0",
-  };
-  static_assert(std::size(expected) == ecCodeCount);
-  for (int code = 0; code < ecCodeCount; ++code) {
-    EvalError = {};
-    RaiseEvalError(static_cast<TEvalErrorCode>(code));
-    EXPECT_TRUE(EvalError.Flag) << code;
-    EXPECT_EQ(std::string(EvalError.Message), expected[code]) << code;
+// Each message as the operation that raises it leaves it: an input per
+// message, evaluated alone, with no unguarded fault beside it.
+struct TMessageCase {
+  TNumberMode mode;
+  const char* text;  // over the variable x, which is 0
+  const char* message;
+};
+
+constexpr TNumberMode R = TNumberMode::nmReal;
+constexpr TNumberMode C = TNumberMode::nmComplex;
+
+constexpr TMessageCase MessageCases[] = {
+    {R, "exp(30)", "Too big number"},
+    {C, "20000000000/1", "Too big Numerator"},
+    {C, "1/20000000000", "Too big Denominator"},
+    {R, "1/0", "Division by zero"},
+    {C, "1/0.00000000001", "Too small denominator"},
+    {R, "ln(-1)", "Overflow (Ln)"},
+    {C, "log(0)", "Overflow (Log 10)"},
+    {C, "logx(1, 8)", "Overflow (Log x)"},
+    {C, "tan(11.5129254649*i)", "Overflow (Tan)"},
+    {C, "int(i)", "Complex Argument"},
+    {R, "simpson(x, 0, 1, 1.5, x)", "Non Integer Argument"},
+    {R, "asin(2)", "Argument bigger than 1"},
+    {R, "acosh(0.5)", "Argument smaller than 1"},
+    {R, "sqrt(-1)", "Negative Argument"},
+    {R, "ln(0)", "Infinite Result"},
+    {R, "(-2)^0.5", "Negative Power"},
+    {R, "logx(8, 1)", "Invalid Base : b=1"},
+    {R, "logx(8, -2)", "Invalid Base : b<=0"},
+};
+
+TEST(EvalErrorChannel, EachOperationRaisesItsMessage) {
+  for (const TMessageCase& c : MessageCases) {
+    const char* message = nullptr;
+    TFpFault fault = TFpFault::fpNone;
+    if (c.mode == R) {
+      const auto outcome = EvaluateText<double>(c.text, "x", {0, 0, 0});
+      message = outcome.message;
+      fault = outcome.fault;
+    } else {
+      const auto outcome = EvaluateText<TComplex>(c.text, "x", {});
+      message = outcome.message;
+      fault = outcome.fault;
+    }
+    ASSERT_NE(message, nullptr) << c.text;
+    EXPECT_STREQ(message, c.message) << c.text;
+    EXPECT_EQ(fault, TFpFault::fpNone) << c.text;
   }
+}
+
+// Every code but "Too small number", which no operation raises, has an input
+// above; that one is raised as any other.
+TEST(EvalErrorChannel, EveryCodesMessageHasAnOperation) {
+  for (int code = 0; code < ecCodeCount; ++code) {
+    const std::string message = EvalErrorMessages[code];
+    const bool covered = std::any_of(std::begin(MessageCases), std::end(MessageCases),
+                                     [&](const TMessageCase& c) { return c.message == message; });
+    EXPECT_EQ(covered, code != ecTooSmallNumber) << message;
+  }
+  EvalError = {};
+  RaiseEvalError(ecTooSmallNumber);
+  EXPECT_TRUE(EvalError.Flag);
+  EXPECT_STREQ(EvalError.Message, "Too small number");
 }
 
 TEST(EvalErrorChannel, TheLastFaultsMessageRemainsAndNothingClearsIt) {

@@ -1,6 +1,14 @@
 #include "ProgressLine.h"
 
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <ostream>
 #include <utility>
 
@@ -41,8 +49,28 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-TProgressLine::TProgressLine(std::ostream& out, std::string unitName)
-    : Out_(out), UnitName_(std::move(unitName)), Start_(TClock::now()) {}
+TTerminalShape StandardErrorShape() {
+  static std::atomic<bool> resized{true};
+  static int columns = 0;
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = [](int) { resized.store(true); };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGWINCH, &action, nullptr) == 0;
+  }();
+  static_cast<void>(installed);
+  if (resized.exchange(false)) {
+    struct winsize size {};
+    columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  }
+  const char* term = std::getenv("TERM");
+  return {columns, term == nullptr || term[0] == '\0' || std::string_view(term) == "dumb"};
+}
+
+TProgressLine::TProgressLine(std::ostream& out, std::string unitName,
+                             std::function<TTerminalShape()> shape)
+    : Out_(out), UnitName_(std::move(unitName)), Shape_(std::move(shape)), Start_(TClock::now()) {}
 
 void TProgressLine::Start() { Start_ = TClock::now(); }
 
@@ -58,17 +86,33 @@ std::string TProgressLine::Text(std::int64_t done, std::int64_t total, TClock::d
 }
 
 void TProgressLine::Update(std::int64_t done, std::int64_t total) {
-  // \r goes back to the line's start, ESC [K clears what a longer text left.
-  Out_ << '\r' << Text(done, total, TClock::now() - Start_, UnitName_) << "\x1b[K";
+  const TTerminalShape shape = Shape_ ? Shape_() : TTerminalShape{};
+  std::string text = Text(done, total, TClock::now() - Start_, UnitName_);
+  // One column short of the width: a line that fills it would wrap.
+  if (shape.Columns > 0 && text.size() >= static_cast<std::size_t>(shape.Columns))
+    text.resize(static_cast<std::size_t>(shape.Columns - 1));
+  // \r goes back to the line's start; ESC [K clears what a longer text left,
+  // where a plain terminal gets blanks over it instead.
+  Out_ << '\r' << text;
+  if (shape.Plain)
+    Out_ << std::string(DrawnSize_ > text.size() ? DrawnSize_ - text.size() : 0, ' ');
+  else
+    Out_ << "\x1b[K";
   Out_.flush();
   Drawn_ = true;
+  DrawnSize_ = std::max(DrawnSize_, text.size());
+  DrawnPlain_ = shape.Plain;
 }
 
 void TProgressLine::Erase() {
   if (!Drawn_) return;
-  Out_ << "\r\x1b[K";
+  if (DrawnPlain_)
+    Out_ << '\r' << std::string(DrawnSize_, ' ') << '\r';
+  else
+    Out_ << "\r\x1b[K";
   Out_.flush();
   Drawn_ = false;
+  DrawnSize_ = 0;
 }
 
 }  // namespace veltrix

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace veltrix {
 namespace {
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProgressLine, DrawsInPlaceAndErasesOnce) {
   std::ostringstream out;
-  TProgressLine line(out, "points");
+  TProgressLine line(out, "points", [] { return TTerminalShape{80, false}; });
   line.Erase();  // nothing drawn: nothing to erase
   EXPECT_EQ(out.str(), "");
   line.Update(1, 4);
@@ -63,6 +64,38 @@ TEST(ProgressLine, DrawsInPlaceAndErasesOnce) {
   EXPECT_EQ(text.find("\r2 of 4 points"), text.find("\x1b[K") + 3) << text;
   EXPECT_TRUE(text.ends_with("\x1b[K\r\x1b[K")) << text;
   EXPECT_EQ(text.find("\r\x1b[K"), text.size() - 4) << "erased once";
+}
+
+// 40 columns: each drawing keeps to 39, so the terminal never wraps it onto
+// a new line; a dumb terminal gets no escape sequence, blanks instead.
+TEST(ProgressLine, KeepsToTheTerminalsWidthAndItsAbilities) {
+  for (const bool plain : {false, true}) {
+    std::ostringstream out;
+    int columns = 40;
+    TProgressLine line(out, "repetitions", [&] { return TTerminalShape{columns, plain}; });
+    line.Update(1204000, 5000000);
+    columns = 20;  // the window was made narrower
+    line.Update(1204001, 5000000);
+    line.Erase();
+    const std::string text = out.str();
+    EXPECT_EQ(text.find('\x1b') == std::string::npos, plain) << text;
+    // The drawings between the carriage returns, the clearing sequence left out.
+    std::vector<std::string> pieces(1);
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (text.compare(k, 3, "\x1b[K") == 0)
+        k += 2;
+      else if (text[k] == '\r')
+        pieces.emplace_back();
+      else
+        pieces.back() += text[k];
+    }
+    ASSERT_EQ(pieces.size(), plain ? 5u : 4u) << text;
+    EXPECT_TRUE(pieces[1].starts_with("1,204,000 of 5,000,000 repetition")) << pieces[1];
+    EXPECT_EQ(pieces[1].size(), 39u);
+    EXPECT_EQ(pieces[2], "1,204,001 of 5,000," + std::string(plain ? 20 : 0, ' '));
+    // Erased: a plain terminal gets blanks over the widest drawing.
+    EXPECT_EQ(pieces[3], plain ? std::string(39, ' ') : "");
+  }
 }
 
 }  // namespace

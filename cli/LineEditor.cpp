@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Scanner.h"
+#include "Completion.h"
 #include "SessionCommands.h"
 #include "TextTrim.h"
 
@@ -21,65 +21,26 @@ constexpr int HistorySize = 1000;
 
 const char* Prompt(EditLine*) { return "> "; }
 
-bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool IsFunction(std::string_view name) {
-  const auto functions = [name](const auto& keywords, std::size_t count) {
-    return std::find(keywords.begin(), keywords.begin() + count, name) != keywords.begin() + count;
-  };
-  return functions(RealKeywords, RealFunctionCount) ||
-         functions(ComplexKeywords, ComplexFunctionCount);
-}
-
-// The names a word may complete to: session commands at the start of a line
-// after ":", otherwise the keywords of both modes.
-std::vector<std::string_view> Candidates(std::string_view prefix, bool command) {
-  std::vector<std::string_view> names;
-  if (command) {
-    names = SessionCommandWords();
-  } else {
-    names.assign(RealKeywords.begin(), RealKeywords.end());
-    names.insert(names.end(), ComplexKeywords.begin(), ComplexKeywords.end());
-  }
-  std::erase_if(names, [&](std::string_view name) { return !name.starts_with(prefix); });
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  return names;
-}
-
-// Tab: completes the name before the cursor as far as it is unique; a whole
-// function name gets its "(", a command its blank. When nothing more is
-// certain, the names it may become are listed below the line.
+// Tab: completes the word before the cursor as far as it is certain
+// (Completion.h); when nothing more is, the names it may become are listed
+// below the line.
 unsigned char Complete(EditLine* editor, int) {
+  void* data = nullptr;
+  el_get(editor, EL_CLIENTDATA, &data);
+  const auto* self = static_cast<const TLineEditor*>(data);
   const LineInfo* info = el_line(editor);
-  const char* start = info->cursor;
-  while (start > info->buffer && IsNameChar(start[-1])) --start;
-  const std::string_view before(info->buffer, static_cast<std::size_t>(start - info->buffer));
-  const bool command = !before.empty() && before.back() == ':' &&
-                       TrimBlanks(before.substr(0, before.size() - 1)).empty();
-  const std::string_view prefix(start, static_cast<std::size_t>(info->cursor - start));
-  const std::vector<std::string_view> names = Candidates(prefix, command);
-  if (names.empty()) return CC_ERROR;
-
-  // The longest prefix that every candidate shares.
-  std::string_view common = names.front();
-  for (const std::string_view name : names) {
-    std::size_t k = 0;
-    while (k < common.size() && k < name.size() && common[k] == name[k]) ++k;
-    common = common.substr(0, k);
-  }
-  std::string insert(common.substr(prefix.size()));
-  if (names.size() == 1) insert += command ? " " : IsFunction(names.front()) ? "(" : "";
-  if (!insert.empty()) {
-    el_insertstr(editor, insert.c_str());
+  const TCompletion completion =
+      CompleteAt(std::string_view(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)),
+                 self->Mode());
+  if (!completion.Insert.empty()) {
+    el_insertstr(editor, completion.Insert.c_str());
     return CC_REFRESH;
   }
+  if (completion.Names.empty()) return CC_ERROR;
   FILE* out = nullptr;
   el_get(editor, EL_GETFP, 1, &out);
   std::string list = "\n";
-  for (const std::string_view name : names) list += std::string(command ? ":" : "") + std::string(name) + "  ";
+  for (const std::string& name : completion.Names) list += name + "  ";
   list += "\n";
   std::fputs(list.c_str(), out);
   return CC_REDISPLAY;
@@ -87,8 +48,9 @@ unsigned char Complete(EditLine* editor, int) {
 
 }  // namespace
 
-TLineEditor::TLineEditor(std::ostream& warnings)
+TLineEditor::TLineEditor(std::ostream& warnings, std::function<TNumberMode()> mode)
     : Warnings_(warnings),
+      Mode_(std::move(mode)),
       Terminal_(isatty(STDOUT_FILENO) ? stdout : stderr),
       HistoryFile_(DefaultHistoryPath()) {
   Editor_ = el_init("veltrix-cli", stdin, Terminal_, stderr);
@@ -97,6 +59,12 @@ TLineEditor::TLineEditor(std::ostream& warnings)
   history(History_, &event, H_SETSIZE, HistorySize);
   history(History_, &event, H_SETUNIQUE, 1);
   el_set(Editor_, EL_EDITOR, "emacs");
+  el_set(Editor_, EL_CLIENTDATA, this);
+  // The editor's own handlers while it reads: after Ctrl-Z and fg (SIGCONT)
+  // it puts the terminal back in its mode and redraws the prompt and the
+  // line, after SIGWINCH it takes the new width; Ctrl-C still reaches the
+  // session's handler.
+  el_set(Editor_, EL_SIGNAL, 1);
   el_set(Editor_, EL_PROMPT, Prompt);
   el_set(Editor_, EL_HIST, history, History_);
   // The wide form: the narrow one copies the name and the help and never

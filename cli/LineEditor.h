@@ -1,6 +1,6 @@
 // The line source of an interactive session: the prompt "> ", line editing
-// and history through libedit, and Tab completion of the function names, the
-// constants and the session commands. The history is the file the window's
+// and history through libedit, and Tab completion (Completion.h) of the
+// current mode's names, the session commands and their values. The history is the file the window's
 // recall shares (HistoryFile.h): each line is appended as it is entered, and
 // the history is read anew before each prompt, so that lines of other
 // sessions and of the window come up too. A history file that cannot be read
@@ -8,12 +8,14 @@
 // could not save kept in memory.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "HistoryFile.h"
 #include "LineSource.h"
+#include "NumberMode.h"
 
 struct editline;
 struct history;
@@ -22,8 +24,9 @@ namespace veltrix {
 
 class TLineEditor final : public TLineSource {
  public:
-  // warnings get the history warnings.
-  explicit TLineEditor(std::ostream& warnings);
+  // warnings get the history warnings; mode tells the session's number
+  // mode, whose names Tab completes.
+  TLineEditor(std::ostream& warnings, std::function<TNumberMode()> mode);
   ~TLineEditor() override;
   TLineEditor(const TLineEditor&) = delete;
   TLineEditor& operator=(const TLineEditor&) = delete;
@@ -31,6 +34,7 @@ class TLineEditor final : public TLineSource {
   TRead Next(std::string& line) override;
   std::string ErrorMessage() const override { return ""; }
   bool Interactive() const override { return true; }
+  TNumberMode Mode() const { return Mode_(); }
 
 
  private:
@@ -39,6 +43,7 @@ class TLineEditor final : public TLineSource {
   void Warn(const std::string& message);
 
   std::ostream& Warnings_;
+  std::function<TNumberMode()> Mode_;
   std::FILE* Terminal_;
   editline* Editor_ = nullptr;
   history* History_ = nullptr;

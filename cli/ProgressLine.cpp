@@ -89,8 +89,12 @@ void TProgressLine::Update(std::int64_t done, std::int64_t total) {
   const TTerminalShape shape = Shape_ ? Shape_() : TTerminalShape{};
   std::string text = Text(done, total, TClock::now() - Start_, UnitName_);
   // One column short of the width: a line that fills it would wrap.
-  if (shape.Columns > 0 && text.size() >= static_cast<std::size_t>(shape.Columns))
-    text.resize(static_cast<std::size_t>(shape.Columns - 1));
+  if (shape.Columns > 0) {
+    const auto fits = static_cast<std::size_t>(shape.Columns - 1);
+    if (text.size() > fits) text.resize(fits);
+    // Blanks beyond a narrowed width would wrap in their turn.
+    DrawnSize_ = std::min(DrawnSize_, fits);
+  }
   // \r goes back to the line's start; ESC [K clears what a longer text left,
   // where a plain terminal gets blanks over it instead.
   Out_ << '\r' << text;

@@ -40,7 +40,7 @@ int RunSessionFrom(const TCliOptions& options, TOutputWriter& writer, TCancelTok
                    TProgressLine* progress, TCheckedOutput& output) {
   TSession session(options.Settings, writer);
   if (!options.File && isatty(STDIN_FILENO)) {
-    TLineEditor editor(std::cerr);
+    TLineEditor editor(std::cerr, [&session] { return session.Settings().Mode; });
     return DriveSession(session, editor, cancel, progress, std::cerr, &output);
   }
   const bool fromStdin = !options.File || *options.File == "-";

@@ -106,6 +106,15 @@ class TTerminal {
     }
   }
 
+  // Stops the program as Ctrl-Z would (SIGSTOP: a terminal with no shell
+  // behind it would not stop it for SIGTSTP) and continues it as fg does.
+  bool StopAndContinue() {
+    int status = 0;
+    if (kill(Pid_, SIGSTOP) != 0 || waitpid(Pid_, &status, WUNTRACED) != Pid_ || !WIFSTOPPED(status))
+      return false;
+    return kill(Pid_, SIGCONT) == 0;
+  }
+
   // What came after the last wait.
   std::string Rest() const { return Output_.substr(Seen_); }
   const std::string& Output() const { return Output_; }
@@ -230,6 +239,45 @@ TEST_F(Interactive, TabCompletesNamesAndCommands) {
   terminal.Type("as\t\t");
   EXPECT_SEEN(terminal, "asin  asinh");
   terminal.Type("\x15");  // Ctrl-U: the line goes
+  EXPECT_EQ(terminal.EndWithCtrlD(), 0);
+}
+
+// In Real mode "re" is no name; after :complex it is, and its "(" comes with it.
+TEST_F(Interactive, TabCompletesTheNamesOfTheModeAndTheValuesOfCommands) {
+  TTerminal terminal(Home, "");
+  ASSERT_TRUE(terminal.Started());
+  EXPECT_SEEN(terminal, "> ");
+  ASSERT_TRUE(terminal.WaitForEditing());
+  terminal.Type("re\t\x15:c\t\r");
+  EXPECT_SEEN(terminal, ":complex \r\n> ");
+  ASSERT_TRUE(terminal.WaitForEditing());
+  terminal.Type("re\t2+3*i)\r");
+  EXPECT_SEEN(terminal, "2.000 + 0.000 * i\r\n> ");
+  ASSERT_TRUE(terminal.WaitForEditing());
+  terminal.Type(":time \t\t");
+  EXPECT_SEEN(terminal, "off  on");
+  terminal.Type("n\r");
+  EXPECT_SEEN(terminal, "> ");
+  ASSERT_TRUE(terminal.WaitForEditing());
+  terminal.Type("SQ\t4)\r");
+  EXPECT_SEEN(terminal, "Evaluation Time: ");
+  EXPECT_SEEN(terminal, "2.000 + 0.000 * i\r\n> ");
+  EXPECT_EQ(terminal.EndWithCtrlD(), 0);
+}
+
+// After Ctrl-Z and fg the prompt and the line being edited are drawn again,
+// and the line goes on from where it was.
+TEST_F(Interactive, AContinuedSessionRedrawsTheLineBeingEdited) {
+  TTerminal terminal(Home, "");
+  ASSERT_TRUE(terminal.Started());
+  EXPECT_SEEN(terminal, "> ");
+  ASSERT_TRUE(terminal.WaitForEditing());
+  terminal.Type("1+2");
+  EXPECT_SEEN(terminal, "1+2");
+  ASSERT_TRUE(terminal.StopAndContinue());
+  EXPECT_SEEN(terminal, "> 1+2");
+  terminal.Type("*3\r");
+  EXPECT_SEEN(terminal, "7.000\r\n> ");
   EXPECT_EQ(terminal.EndWithCtrlD(), 0);
 }
 

@@ -74,7 +74,8 @@ TEST(ProgressLine, KeepsToTheTerminalsWidthAndItsAbilities) {
     int columns = 40;
     TProgressLine line(out, "repetitions", [&] { return TTerminalShape{columns, plain}; });
     line.Update(1204000, 5000000);
-    columns = 20;  // the window was made narrower
+    line.Update(0, 4);  // shorter: a plain terminal blanks the rest
+    columns = 20;       // the window was made narrower
     line.Update(1204001, 5000000);
     line.Erase();
     const std::string text = out.str();
@@ -89,12 +90,13 @@ TEST(ProgressLine, KeepsToTheTerminalsWidthAndItsAbilities) {
       else
         pieces.back() += text[k];
     }
-    ASSERT_EQ(pieces.size(), plain ? 5u : 4u) << text;
+    ASSERT_EQ(pieces.size(), plain ? 6u : 5u) << text;
     EXPECT_TRUE(pieces[1].starts_with("1,204,000 of 5,000,000 repetition")) << pieces[1];
     EXPECT_EQ(pieces[1].size(), 39u);
-    EXPECT_EQ(pieces[2], "1,204,001 of 5,000," + std::string(plain ? 20 : 0, ' '));
-    // Erased: a plain terminal gets blanks over the widest drawing.
-    EXPECT_EQ(pieces[3], plain ? std::string(39, ' ') : "");
+    EXPECT_EQ(pieces[2], "0 of 4 repetitions" + std::string(plain ? 21 : 0, ' '));
+    // Within the narrower width, blanks too.
+    EXPECT_EQ(pieces[3], "1,204,001 of 5,000,");
+    EXPECT_EQ(pieces[4], plain ? std::string(19, ' ') : "");
   }
 }
 

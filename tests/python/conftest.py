@@ -26,3 +26,8 @@ def cli():
     path = BUILD / "bin" / "veltrix-cli"
     assert path.is_file(), "no veltrix-cli in the build: %s" % path
     return str(path)
+
+
+def pytest_configure(config):
+    # distributed's event loop on this tornado; nothing of the module's.
+    config.addinivalue_line("filterwarnings", "ignore:make_current is deprecated:DeprecationWarning")

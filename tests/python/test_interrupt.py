@@ -47,8 +47,8 @@ def test_ctrl_c_stops_an_evaluation_within_half_a_second(text, values):
 
 def test_a_sigint_handler_that_returns_loses_no_point():
     e = veltrix.Expression(SLOW_POINTS, letters="xt")
-    x = np.linspace(0, 1, 600)
-    expected = e.evaluate(x, jobs=2)
+    x = np.linspace(0, 1, 1500)  # most of a second on two threads
+    expected = e.evaluate(x)
     seen = []
     previous = signal.signal(signal.SIGINT, lambda number, frame: seen.append(number))
     try:

@@ -188,7 +188,7 @@ int RunSweepForm(const TCliOptions& options, const std::string& expression,
     if (plot) plot->Abandon();
     return ceUsage;
   }
-  if (outcome.Cancelled) {
+  const auto cancelled = [&] {
     if (plot) plot->Abandon();
     if (json)
       out << "{\"status\": " << static_cast<int>(ceCancelled) << ", \"messages\": [\"" << CancelledText
@@ -197,12 +197,15 @@ int RunSweepForm(const TCliOptions& options, const std::string& expression,
       err << CancelledText << '\n';
     out.flush();
     err.flush();
-    return ceCancelled;
-  }
+    return static_cast<int>(ceCancelled);
+  };
+  if (outcome.Cancelled) return cancelled();
   int status = outcome.WorstStatus;
   if (plot) {
     std::string error;
-    if (!plot->Finish(error)) {
+    // A large picture takes seconds to draw: Ctrl-C stops it too.
+    if (!plot->Finish(error, &cancel)) {
+      if (cancel.load()) return cancelled();
       err << "veltrix-cli: --plot '" << *options.Plot << "': " << error << '\n';
       status = std::max(status, static_cast<int>(ceUsage));
     }

@@ -1,5 +1,6 @@
 #include "Plot.h"
 
+#include "EvaluateCommand.h"
 #include "PlotTicks.h"
 
 #include <QByteArray>
@@ -12,6 +13,9 @@
 #include <QSaveFile>
 #include <QString>
 #include <QSvgGenerator>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -437,6 +441,55 @@ struct TPlot::TState {
   }
 };
 
+namespace {
+
+// The plot file as the encoders see it: each write goes through to the file
+// until Ctrl-C, after which every write fails, so that a picture of any size
+// stops within one buffer of the encoder.
+class TCancellableDevice final : public QIODevice {
+ public:
+  TCancellableDevice(QIODevice& file, const TCancelToken* cancel) : File_(file), Cancel_(cancel) {
+    open(QIODevice::WriteOnly);
+  }
+  bool Cancelled() const { return Cancel_ != nullptr && Cancel_->load(); }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (Cancelled()) return -1;
+    return File_.write(data, size);
+  }
+
+ private:
+  QIODevice& File_;
+  const TCancelToken* Cancel_;
+};
+
+// libpng writes "libpng error: ..." on standard error by itself when a
+// write fails; the run reports the failure once, in its own words, so the
+// encoder's standard error goes to /dev/null while it runs (nothing else
+// writes then: the sweep is over).
+class TQuietStandardError {
+ public:
+  TQuietStandardError() : Saved_(::dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (Saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~TQuietStandardError() {
+    if (Saved_ < 0) return;
+    ::dup2(Saved_, STDERR_FILENO);
+    ::close(Saved_);
+  }
+  TQuietStandardError(const TQuietStandardError&) = delete;
+  TQuietStandardError& operator=(const TQuietStandardError&) = delete;
+
+ private:
+  int Saved_;
+};
+
+}  // namespace
+
 TPlot::TPlot(const TPlotSetup& setup, const std::string& path, TPlotFormat format)
     : State_(std::make_unique<TState>(setup, path, format)) {}
 
@@ -450,8 +503,9 @@ bool TPlot::Open(std::string& error) {
 
 void TPlot::Point(const TPointResult& point) { State_->Add(point); }
 
-bool TPlot::Finish(std::string& error) {
+bool TPlot::Finish(std::string& error, const TCancelToken* cancel) {
   TState& s = *State_;
+  TCancellableDevice device(s.File, cancel);
   bool drawn = false;
   if (s.Format == TPlotFormat::pfPng) {
     QImage image(s.Setup.Size.Width, s.Setup.Size.Height, QImage::Format_ARGB32_Premultiplied);
@@ -459,11 +513,12 @@ bool TPlot::Finish(std::string& error) {
       QPainter painter(&image);
       s.Draw(painter);
       painter.end();
-      drawn = image.save(&s.File, "PNG");
+      const TQuietStandardError quiet;
+      drawn = !device.Cancelled() && image.save(&device, "PNG");
     }
   } else {
     QSvgGenerator svg;
-    svg.setOutputDevice(&s.File);
+    svg.setOutputDevice(&device);
     svg.setSize(QSize(s.Setup.Size.Width, s.Setup.Size.Height));
     svg.setViewBox(QRect(0, 0, s.Setup.Size.Width, s.Setup.Size.Height));
     svg.setTitle(s.TitleText());
@@ -474,8 +529,10 @@ bool TPlot::Finish(std::string& error) {
       drawn = painter.end();
     }
   }
-  if (drawn && s.File.commit()) return true;
-  error = drawn ? QtText(s.File.errorString()) : "the picture could not be drawn";
+  if (drawn && !device.Cancelled() && s.File.commit()) return true;
+  error = device.Cancelled() ? CancelledText
+          : drawn            ? QtText(s.File.errorString())
+                             : "the picture could not be drawn";
   s.File.cancelWriting();
   return false;
 }

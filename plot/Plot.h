@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "EvaluationMonitor.h"
 #include "NumberMode.h"
 #include "Sweep.h"
 
@@ -72,8 +73,10 @@ class TPlot final : public TSweepSink {
   // the sweep starts.
   bool Open(std::string& error);
   void Point(const TPointResult& point) override;
-  // Draws and renames the file into place; false, with the reason, on failure.
-  bool Finish(std::string& error);
+  // Draws and renames the file into place; false, with the reason, on
+  // failure. A set token stops the drawing and leaves no file (the reason
+  // is then "Evaluation cancelled").
+  bool Finish(std::string& error, const TCancelToken* cancel = nullptr);
   // Leaves no file behind.
   void Abandon();
 

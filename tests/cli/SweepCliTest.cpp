@@ -233,5 +233,42 @@ TEST_F(SweepCli, CtrlCKeepsTheLinesWrittenAndEndsWith130) {
   close(err[0]);
 }
 
+// The table is out before the picture is drawn; Ctrl-C while a large one is
+// drawn stops it: status 130 and no file.
+TEST_F(SweepCli, CtrlCWhileThePictureIsDrawnLeavesNoFile) {
+  int out[2], err[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    ExecCli({"--format", "csv", "-s", "x=0:1:2", "--plot", In("large.png"), "--plot-size",
+             "8192x8192", "x"});
+  }
+  close(out[1]);
+  close(err[1]);
+  std::string text;
+  char buffer[4096];
+  while (text.find("1,1.000,1,0,\r\n") == std::string::npos) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    ASSERT_GT(n, 0) << text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  kill(pid, SIGINT);
+  std::string errors;
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<std::size_t>(n));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(errors, "Evaluation cancelled\n");
+  EXPECT_TRUE(fs::is_empty(Folder));
+  close(out[0]);
+  close(err[0]);
+}
+
 }  // namespace
 }  // namespace veltrix::test

@@ -17,13 +17,14 @@ namespace veltrix {
 
 // Exit status of veltrix-cli, for one line and for a whole run.
 enum TCliExit : int {
-  ceOk = 0,           // an answer, nothing reported (a time report does not count)
-  ceReported = 1,     // an answer, and a value field or an evaluation error was reported
-  ceUsage = 2,        // the arguments (or a session command) could not be used
-  ceParseErrors = 3,  // the expression does not parse; no answer
-  ceFault = 4,        // a floating-point fault ended the command; no answer
-  ceCancelled = 130,  // Ctrl-C ended the evaluation; no answer
+  ceOk = ExitStatus(TCommandOutcome::ocAnswer),  // nothing reported (a time report does not count)
+  ceReported = ExitStatus(TCommandOutcome::ocAnswerEvalError),  // a value field or an evaluation error
+  ceUsage = 2,  // the arguments (or a session command) could not be used
+  ceParseErrors = ExitStatus(TCommandOutcome::ocParseFailure),  // no answer
+  ceFault = ExitStatus(TCommandOutcome::ocFault),               // no answer
+  ceCancelled = ExitStatus(TCommandOutcome::ocCancelled),       // Ctrl-C; no answer
 };
+static_assert(ceReported == ExitStatus(TCommandOutcome::ocAnswerBadValue));
 
 // How answers and reports are written. Each format has its writer
 // (OutputWriter.h) and its name in FormatNames.

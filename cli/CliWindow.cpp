@@ -47,26 +47,23 @@ void TCliWindow::Show(const std::string& text) {
 
 void TCliWindow::ShowMessage(const std::string& text, const std::string& caption) {
   const std::string shown = caption + ": " + text;
-  if (caption == EvaluationTimeCaption) {
-    // "12 msec": the digits before the suffix.
-    Outcome_.TimeMs = std::stoll(text);
-  } else {
-    if (caption == BadVariableCaption) BadValue_ = true;
-    Outcome_.Boxes.push_back(shown);
-  }
+  Outcome_.Boxes.push_back(shown);
   Show(shown);
 }
 
 void TCliWindow::ShowErrorBox(const std::string& text) {
-  Fault_ = true;
   Outcome_.Boxes.push_back(text);
   Show(text);
 }
 
-void TCliWindow::ShowCancelled(const std::string& text) {
-  Cancelled_ = true;
-  Outcome_.Boxes.push_back(text);
-  Show(text);
+// The time box goes to the outcome as its number, and out as it reads.
+void TCliWindow::Show(const TCommandBox& box) {
+  if (box.Kind == TBoxKind::bkEvaluationTime) {
+    Outcome_.TimeMs = box.Milliseconds;
+    Show(box.Caption + ": " + box.Text);
+    return;
+  }
+  TCalculatorWindow::Show(box);
 }
 
 void TCliWindow::Progress(std::int64_t done, std::int64_t total) {
@@ -82,14 +79,8 @@ TLineOutcome TCliWindow::Finish() {
     for (std::size_t row = 1; row < Grid_.size(); ++row)
       if (!Grid_[row].empty()) Outcome_.Grid.push_back(Grid_[row]);
   }
-  if (Cancelled_)
-    Outcome_.Status = ceCancelled;
-  else if (Fault_)
-    Outcome_.Status = ceFault;
-  else if (!Outcome_.Answer)
-    Outcome_.Status = ceParseErrors;
-  else
-    Outcome_.Status = BadValue_ || listed ? ceReported : ceOk;
+  Outcome_.Outcome = Ended_;
+  Outcome_.Status = ExitStatus(Ended_);
   return std::move(Outcome_);
 }
 

@@ -29,13 +29,16 @@ class TCliWindow : public TCalculatorWindow {
   bool MeasureTime() const override { return Settings_.MeasureTime; }
   int Decimals() const override { return Settings_.Decimals; }
   void SetGridRow(int row, const std::string& text) override;
+  // The command shows its boxes through Show, with their kinds.
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void ShowErrorBox(const std::string& text) override;
-  void ShowCancelled(const std::string& text) override;
+  void Show(const TCommandBox& box) override;
+  void Ended(TCommandOutcome outcome) override { Ended_ = outcome; }
   void Progress(std::int64_t done, std::int64_t total) override;
 
   // Once the command has ended: the answer, the boxes, the grid (when a row
-  // below the title holds text) and the line's status.
+  // below the title holds text) and the line's status, from the command's
+  // outcome.
   TLineOutcome Finish();
 
  private:
@@ -47,9 +50,7 @@ class TCliWindow : public TCalculatorWindow {
   TProgressLine* Progress_;
   std::array<std::string, GridMessageRows + 1> Grid_;
   TLineOutcome Outcome_;
-  bool BadValue_ = false;
-  bool Fault_ = false;
-  bool Cancelled_ = false;
+  TCommandOutcome Ended_ = TCommandOutcome::ocFault;  // until the command says
 };
 
 }  // namespace veltrix

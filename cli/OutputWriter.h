@@ -25,7 +25,8 @@ struct TLineOutcome {
   std::vector<std::string> Boxes;
   std::vector<std::string> Grid;
   std::optional<std::int64_t> TimeMs;  // when the time box was shown
-  int Status = ceOk;
+  TCommandOutcome Outcome = TCommandOutcome::ocAnswer;
+  int Status = ceOk;  // ExitStatus(Outcome)
 };
 
 struct TExpressionLine {

@@ -47,11 +47,13 @@ class TCourse {
 
  private:
   bool EndWith(TFpFault fault) {
-    Window_.ShowErrorBox(FpFaultMessage(fault));
+    Window_.Show({.Kind = TBoxKind::bkFault, .Text = FpFaultMessage(fault), .Fault = fault});
+    Window_.Ended(TCommandOutcome::ocFault);
     return false;
   }
   bool EndCancelled() {
-    Window_.ShowCancelled(CancelledText);
+    Window_.Show({.Kind = TBoxKind::bkCancelled, .Text = CancelledText});
+    Window_.Ended(TCommandOutcome::ocCancelled);
     return false;
   }
 
@@ -67,8 +69,11 @@ class TCourse {
       if (read.Fault != TFpFault::fpNone) return EndWith(read.Fault), std::nullopt;
       if (read.Cancelled) return EndCancelled(), std::nullopt;
       if (read.ParseFailed) {
-        Window_.ShowMessage(BadVariableText(static_cast<int>(i) + 1), BadVariableCaption);
+        const int number = static_cast<int>(i) + 1;
+        Window_.Show({.Kind = TBoxKind::bkBadVariable, .Text = BadVariableText(number),
+                      .Caption = BadVariableCaption, .Field = number});
         Window_.SetFieldText(field, FailedFieldText);
+        BadValue_ = true;
         continue;
       }
       values[i] = read.Value;
@@ -85,6 +90,7 @@ class TCourse {
     Window_.SetGridRow(0, Pieces::ParseTitle);
     for (int row = 1; row <= GridMessageRows; ++row)
       if (!ParseErrors.Lines[row].empty()) Window_.SetGridRow(row, ParseErrors.Lines[row]);
+    Window_.Ended(TCommandOutcome::ocParseFailure);
     return std::nullopt;
   }
 
@@ -137,16 +143,24 @@ class TCourse {
   }
 
   void Report(std::chrono::milliseconds elapsed, const TValue& stored) {
-    if (Window_.MeasureTime())
-      Window_.ShowMessage(std::to_string(elapsed.count()) + MsecSuffix, EvaluationTimeCaption);
+    if (Window_.MeasureTime()) {
+      Window_.Show({.Kind = TBoxKind::bkEvaluationTime,
+                    .Text = std::to_string(elapsed.count()) + MsecSuffix,
+                    .Caption = EvaluationTimeCaption,
+                    .Milliseconds = elapsed.count()});
+    }
     Window_.SetGridRow(0, Pieces::EvalTitle);
     if (EvalError.Flag) Window_.SetGridRow(1, EvalErrorRowPrefix + std::string(EvalError.Message));
     const int decimals = std::clamp(Window_.Decimals(), MinDecimals, MaxDecimals);
     Window_.SetFieldText(TField::fdAnswer, Pieces::Answer(stored, decimals));
+    Window_.Ended(EvalError.Flag ? TCommandOutcome::ocAnswerEvalError
+                  : BadValue_    ? TCommandOutcome::ocAnswerBadValue
+                                 : TCommandOutcome::ocAnswer);
   }
 
   TCalculatorWindow& Window_;
   TProgressMonitor Monitor_;
+  bool BadValue_ = false;  // a value field did not parse
 };
 
 }  // namespace
@@ -157,7 +171,8 @@ void TEvaluateCommand::Evaluate(TCalculatorWindow& window, const TCancelToken* c
   const std::string countText = window.FieldText(TField::fdRepeatCount);
   const std::optional<std::int32_t> count = TextToInteger(countText);
   if (!count) {
-    window.ShowErrorBox(NotAnIntegerMessage(countText));
+    window.Show({.Kind = TBoxKind::bkRepeatCount, .Text = NotAnIntegerMessage(countText)});
+    window.Ended(TCommandOutcome::ocFault);
     return;
   }
   RepeatCount_ = *count;

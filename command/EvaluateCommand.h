@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <string>
 
+#include "CommandOutcome.h"
 #include "Complex.h"
 #include "EvaluationMonitor.h"
+#include "FpFaults.h"
 #include "NumberMode.h"
 
 namespace veltrix {
@@ -37,6 +39,25 @@ inline constexpr int MinDecimals = 0;
 inline constexpr int MaxDecimals = 9;
 inline constexpr int DefaultDecimals = 3;
 
+// What a box the command shows is about, with what the command knows of it
+// as values; Text (and Caption, for a message box) is what the box shows.
+enum class TBoxKind : std::uint8_t {
+  bkBadVariable,     // a value field did not parse: Field (1 to 3)
+  bkEvaluationTime,  // the time of the repetitions: Milliseconds
+  bkFault,           // an error box for the floating-point fault Fault
+  bkRepeatCount,     // an error box: the repeat count is no integer
+  bkCancelled,       // the command was cancelled
+};
+
+struct TCommandBox {
+  TBoxKind Kind = TBoxKind::bkFault;
+  std::string Text;
+  std::string Caption;  // message boxes only
+  int Field = 0;
+  std::int64_t Milliseconds = 0;
+  TFpFault Fault = TFpFault::fpNone;
+};
+
 // What the command sees of its window. The Qt window, the command-line
 // calculator and the tests each implement it.
 class TCalculatorWindow {
@@ -58,6 +79,19 @@ class TCalculatorWindow {
   // A cancelled command ends here, with CancelledText, in place of the
   // error box of a fault.
   virtual void ShowCancelled(const std::string& text) { ShowErrorBox(text); }
+  // Every box of the command comes here first; a window that shows boxes by
+  // their texts alone keeps this, which passes them to the three above.
+  virtual void Show(const TCommandBox& box) {
+    switch (box.Kind) {
+      case TBoxKind::bkBadVariable:
+      case TBoxKind::bkEvaluationTime: ShowMessage(box.Text, box.Caption); break;
+      case TBoxKind::bkFault:
+      case TBoxKind::bkRepeatCount: ShowErrorBox(box.Text); break;
+      case TBoxKind::bkCancelled: ShowCancelled(box.Text); break;
+    }
+  }
+  // Once, as the command ends, however it ends.
+  virtual void Ended(TCommandOutcome outcome) { static_cast<void>(outcome); }
   // The repetitions done of the total while a long command computes: never
   // within the first second of its repetitions, then at most ten times a
   // second. Called on the thread that evaluates, also from inside an

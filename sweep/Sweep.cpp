@@ -93,12 +93,12 @@ struct TPointRunner {
     if (monitor.Cancelled()) return false;
     out.EvalMessage = nullptr;
     if (out.Fault != TFpFault::fpNone) {
-      out.Status = 4;
+      out.SetOutcome(TCommandOutcome::ocFault);
       out.Value = {};
       return true;
     }
     out.Value = Pieces::ToComplex(value);
-    out.Status = EvalError.Flag ? 1 : 0;
+    out.SetOutcome(EvalError.Flag ? TCommandOutcome::ocAnswerEvalError : TCommandOutcome::ocAnswer);
     if (EvalError.Flag) out.EvalMessage = EvalError.Message;
     return true;
   }
@@ -133,14 +133,14 @@ class TSweepRun {
     TCheckedParse parse = ParseChecked(Pieces::Mode, Plan_.Expression, Plan_.Letters);
     if (parse.Fault != TFpFault::fpNone) {
       Outcome_.ParseFault = parse.Fault;
-      Outcome_.WorstStatus = 4;
+      Outcome_.WorstStatus = ExitStatus(TCommandOutcome::ocFault);
       return Outcome_;
     }
     if (ParseErrors.HasErrors) {
       Outcome_.ParseMessages.push_back(Pieces::ParseTitle);
       for (int row = 1; row <= GridMessageRows; ++row)
         if (!ParseErrors.Lines[row].empty()) Outcome_.ParseMessages.push_back(ParseErrors.Lines[row]);
-      Outcome_.WorstStatus = 3;
+      Outcome_.WorstStatus = ExitStatus(TCommandOutcome::ocParseFailure);
       return Outcome_;
     }
     Total_ = SweepPointCount(Plan_);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandOutcome.h"
 #include "Complex.h"
 #include "EvaluationMonitor.h"
 #include "FpFaults.h"
@@ -75,16 +76,22 @@ struct TSweepPlan {
 
 std::int64_t SweepPointCount(const TSweepPlan& plan);
 
-// What one point gives, as the one-shot command would: status 0 (an answer),
-// 1 (an answer and an evaluation error) or 4 (a fault ended it, no answer).
+// What one point gives, as the one-shot command would: an answer, an answer
+// with an evaluation error, or a fault that ended it with no answer; Status
+// is the outcome's exit status.
 struct TPointResult {
   std::array<double, 2> Coordinates{};  // the swept letters' values
   TComplex Value{};                     // the stored result; real mode: re
-  int Status = 0;
-  const char* EvalMessage = nullptr;    // the evaluation error's message (status 1)
-  TFpFault Fault = TFpFault::fpNone;    // status 4
+  TCommandOutcome Outcome = TCommandOutcome::ocAnswer;
+  int Status = ExitStatus(TCommandOutcome::ocAnswer);
+  const char* EvalMessage = nullptr;    // the evaluation error's message (ocAnswerEvalError)
+  TFpFault Fault = TFpFault::fpNone;    // ocFault
   std::string Row;                      // the sink's text of the point (TSweepSink::Format)
-  bool HasAnswer() const { return Status != 4; }
+  bool HasAnswer() const { return veltrix::HasAnswer(Outcome); }
+  void SetOutcome(TCommandOutcome outcome) {
+    Outcome = outcome;
+    Status = ExitStatus(outcome);
+  }
 };
 
 // The point's answer text, "" where there is none.
@@ -119,7 +126,7 @@ struct TSweepOutcome {
   std::vector<std::string> ParseMessages;  // the grid title, then the messages
   bool Cancelled = false;
   std::int64_t Points = 0;                 // given to the sink
-  int WorstStatus = 0;
+  int WorstStatus = ExitStatus(TCommandOutcome::ocAnswer);  // the highest status of the points
 };
 
 // Runs the plan's points in order into the sink. A set token stops the sweep

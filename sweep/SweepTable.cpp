@@ -107,7 +107,8 @@ void TSweepTable::Format(const TPointResult& point, std::string& row) const {
   row += static_cast<char>('0' + point.Status);
   next();
   const std::vector<std::string> messages =
-      point.Status == 0 ? std::vector<std::string>{} : PointMessages(point, Mode_);
+      point.Outcome == TCommandOutcome::ocAnswer ? std::vector<std::string>{}
+                                                 : PointMessages(point, Mode_);
   if (json) {
     row += '[';
     for (std::size_t m = 0; m < messages.size(); ++m) row += (m > 0 ? ", " : "") + JsonString(messages[m]);

@@ -359,5 +359,80 @@ TEST(UnguardedFaultTest, TheFirstFaultOfTheEvaluationIsNamed) {
   }
 }
 
+// The command tells the window how it ended and what each box is about as
+// values, once per command, whatever the window does with the texts.
+const char* OutcomeName(TCommandOutcome outcome) {
+  switch (outcome) {
+    case TCommandOutcome::ocAnswer: return "Answer";
+    case TCommandOutcome::ocAnswerBadValue: return "AnswerBadValue";
+    case TCommandOutcome::ocAnswerEvalError: return "AnswerEvalError";
+    case TCommandOutcome::ocParseFailure: return "ParseFailure";
+    case TCommandOutcome::ocFault: return "Fault";
+    case TCommandOutcome::ocCancelled: return "Cancelled";
+  }
+  return "?";
+}
+
+std::string BoxName(const TCommandBox& box) {
+  switch (box.Kind) {
+    case TBoxKind::bkBadVariable: return "BadVariable " + std::to_string(box.Field);
+    case TBoxKind::bkEvaluationTime: return "EvaluationTime";
+    case TBoxKind::bkFault: return std::string("Fault ") + FpFaultMessage(box.Fault);
+    case TBoxKind::bkRepeatCount: return "RepeatCount";
+    case TBoxKind::bkCancelled: return "Cancelled";
+  }
+  return "?";
+}
+
+struct OutcomeCase {
+  CommandCase c;
+  const char* outcome;
+  std::vector<std::string> boxes;
+  bool cancel = false;
+};
+
+TEST(CommandOutcome, IsReportedOnceWithTheKindsOfItsBoxes) {
+  const OutcomeCase cases[] = {
+      {{"1+1", {}}, "Answer", {}},
+      {{"x", {}, "x", {"(", nullptr, "$"}}, "AnswerBadValue", {"BadVariable 1", "BadVariable 3"}},
+      {{"ln(0)", {}}, "AnswerEvalError", {}},
+      {{"ln(0)", {}, "x", {"("}}, "AnswerEvalError", {"BadVariable 1"}},
+      {{"(", {}}, "ParseFailure", {}},
+      {{"round(10000000000)", {}}, "Fault", {"Fault Invalid floating point operation"}},
+      {{"x", {}, "x", {"round(10000000000)"}}, "Fault", {"Fault Invalid floating point operation"}},
+      {{"1", {}, "x", {}, "many"}, "Fault", {"RepeatCount"}},
+      {{"1", {}}, "Cancelled", {"Cancelled"}, true},
+  };
+  for (const OutcomeCase& oc : cases) {
+    TRecordingWindow window;
+    Prepare(window, oc.c);
+    const TCancelToken token{oc.cancel};
+    TEvaluateCommand().Evaluate(window, &token);
+    std::vector<std::string> boxes;
+    for (const TCommandBox& box : window.Boxes) boxes.push_back(BoxName(box));
+    SCOPED_TRACE(::testing::PrintToString(oc.c));
+    ASSERT_EQ(window.Outcomes.size(), 1u);
+    EXPECT_STREQ(OutcomeName(window.Outcomes[0]), oc.outcome);
+    EXPECT_EQ(boxes, oc.boxes);
+  }
+}
+
+// The time box carries the milliseconds it shows.
+TEST(CommandOutcome, TheTimeBoxCarriesItsMilliseconds) {
+  TRecordingWindow window;
+  window.Fields[TField::fdExpression] = "simpson(sin(x), 0, 1, 1000, x)";
+  window.Fields[TField::fdRepeatCount] = "200";
+  window.MeasureTimeValue = true;
+  TEvaluateCommand().Evaluate(window);
+  ASSERT_EQ(window.Boxes.size(), 1u);
+  const TCommandBox& box = window.Boxes[0];
+  EXPECT_EQ(box.Kind, TBoxKind::bkEvaluationTime);
+  EXPECT_EQ(box.Caption, "Evaluation Time");
+  EXPECT_EQ(box.Text, std::to_string(box.Milliseconds) + " msec");
+  EXPECT_GE(box.Milliseconds, 0);
+  ASSERT_EQ(window.Outcomes.size(), 1u);
+  EXPECT_EQ(window.Outcomes[0], TCommandOutcome::ocAnswer);
+}
+
 }  // namespace
 }  // namespace veltrix

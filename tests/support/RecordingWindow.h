@@ -77,12 +77,23 @@ class TRecordingWindow : public TCalculatorWindow {
   void Progress(std::int64_t done, std::int64_t total) override {
     ProgressReports.emplace_back(done, total);
   }
+  // The boxes with their kinds and values, and each outcome the command
+  // reported, apart from the log.
+  std::vector<TCommandBox> Boxes;
+  std::vector<TCommandOutcome> Outcomes;
+  void Show(const TCommandBox& box) override {
+    Boxes.push_back(box);
+    TCalculatorWindow::Show(box);
+  }
+  void Ended(TCommandOutcome outcome) override { Outcomes.push_back(outcome); }
 
   // Forgets what earlier commands reported; fields and settings stay.
   void Clear() {
     Log.clear();
     RowsCleared = 0;
     ProgressReports.clear();
+    Boxes.clear();
+    Outcomes.clear();
   }
 
   // The time box's text: whole milliseconds in decimal digits, then " msec".

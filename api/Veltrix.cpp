@@ -91,7 +91,9 @@ class TStopMonitor final : public TEvaluationMonitor {
  public:
   explicit TStopMonitor(const volatile int* stop) : Stop_(stop) {}
   bool Poll() override {
-    if (Stop_ != nullptr && *Stop_ != 0) Stopped_ = true;
+    // An atomic read, so that another thread may set the flag with an
+    // atomic store and a signal handler with a plain one.
+    if (Stop_ != nullptr && __atomic_load_n(Stop_, __ATOMIC_RELAXED) != 0) Stopped_ = true;
     return Stopped_;
   }
   bool Stopped() { return Poll(); }

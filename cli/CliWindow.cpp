@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ParseErrors.h"
 #include "ProgressLine.h"
 
 namespace veltrix {
@@ -81,6 +82,13 @@ TLineOutcome TCliWindow::Finish() {
   }
   Outcome_.Outcome = Ended_;
   Outcome_.Status = ExitStatus(Ended_);
+  // The command ends on the expression's messages right after its parse, so
+  // the engine's list still holds that parse's positions.
+  if (Ended_ == TCommandOutcome::ocParseFailure && listed) {
+    Outcome_.Positions.emplace();
+    for (std::size_t row = 1; row < Grid_.size(); ++row)
+      if (!Grid_[row].empty()) Outcome_.Positions->push_back(ParseErrors.Positions[row]);
+  }
   return std::move(Outcome_);
 }
 

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "ParseErrors.h"
+
 namespace veltrix {
 
 namespace {
@@ -49,6 +51,15 @@ void TJsonWriter::Expression(const TExpressionLine& line) {
   for (const std::string& box : outcome.Boxes) messages.push_back(box);
   for (const std::string& row : outcome.Grid) messages.push_back(row);
   object["messages"] = std::move(messages);
+  // One per message: null for the boxes, the title and the letters' messages.
+  TJson positions(nullptr);
+  if (outcome.Positions) {
+    positions = TJson::array();
+    for (std::size_t k = 0; k < outcome.Boxes.size() + 1; ++k) positions.push_back(nullptr);
+    for (const long position : *outcome.Positions)
+      positions.push_back(position == NoPosition ? TJson(nullptr) : TJson(position));
+  }
+  object["positions"] = std::move(positions);
   if (outcome.TimeMs) object["time_ms"] = *outcome.TimeMs;
   WriteLine(Out_, object);
 }

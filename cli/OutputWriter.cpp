@@ -6,13 +6,13 @@
 namespace veltrix {
 
 std::unique_ptr<TOutputWriter> MakeOutputWriter(TOutputFormat format, std::ostream& out,
-                                                std::ostream& err) {
+                                                std::ostream& err, bool carets) {
   switch (format) {
     case TOutputFormat::ofJson: return std::make_unique<TJsonWriter>(out);
     case TOutputFormat::ofText: break;
     case TOutputFormat::ofCsv: break;  // a table of a sweep; a line alone is written as text
   }
-  return std::make_unique<TTextWriter>(out, err);
+  return std::make_unique<TTextWriter>(out, err, carets);
 }
 
 }  // namespace veltrix

@@ -25,6 +25,10 @@ struct TLineOutcome {
   std::vector<std::string> Boxes;
   std::vector<std::string> Grid;
   std::optional<std::int64_t> TimeMs;  // when the time box was shown
+  // When the expression did not parse: the position of each message row of
+  // the grid (Grid[1] on), in characters from 0, NoPosition for a message
+  // about the letters.
+  std::optional<std::vector<long>> Positions;
   TCommandOutcome Outcome = TCommandOutcome::ocAnswer;
   int Status = ceOk;  // ExitStatus(Outcome)
 };
@@ -53,8 +57,10 @@ class TOutputWriter {
 };
 
 // The format's writer on the two streams; every call flushes what it wrote,
-// so that a pipe sees each answer as it comes.
+// so that a pipe sees each answer as it comes. carets: the text form shows a
+// line that does not parse with a caret under each message's position, for
+// a person typing at a terminal.
 std::unique_ptr<TOutputWriter> MakeOutputWriter(TOutputFormat format, std::ostream& out,
-                                                std::ostream& err);
+                                                std::ostream& err, bool carets = false);
 
 }  // namespace veltrix

@@ -65,7 +65,8 @@ int Run(const TCliArguments& arguments, TCheckedOutput& output) {
   }
   const TCliOptions& options = arguments.Options;
   const std::unique_ptr<TOutputWriter> writer =
-      MakeOutputWriter(options.Format, std::cout, std::cerr);
+      MakeOutputWriter(options.Format, std::cout, std::cerr,
+                       !options.HasExpression && !options.File && isatty(STDIN_FILENO));
   // The progress line is for a person watching a terminal, never for a
   // program reading the JSON form.
   std::optional<TProgressLine> progressLine;

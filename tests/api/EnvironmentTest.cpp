@@ -182,7 +182,7 @@ TEST(StopTest, AStopEndsALongPointWithinHalfASecond) {
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stopped = std::chrono::steady_clock::now();
-    stop = 1;
+    __atomic_store_n(&stop, 1, __ATOMIC_RELAXED);
   });
   const int returned = e.EvaluateUntil(rows, results, &stop, 2);
   const auto ended = std::chrono::steady_clock::now();
@@ -206,7 +206,7 @@ TEST(StopTest, RowsFinishedBeforeAStopKeepTheirAnswers) {
   volatile int stop = 0;
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    stop = 1;
+    __atomic_store_n(&stop, 1, __ATOMIC_RELAXED);
   });
   EXPECT_EQ(e.EvaluateUntil(rows, results, &stop, 1), 1);
   stopper.join();

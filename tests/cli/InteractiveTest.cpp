@@ -166,7 +166,8 @@ TEST_F(Interactive, CtrlDEndsWithTheLargestStatus) {
   ASSERT_TRUE(terminal.Started());
   EXPECT_SEEN(terminal, "> ");
   terminal.Type("(1\r");
-  EXPECT_SEEN(terminal, "Expected : )\r\n");
+  // The line again with a caret under the message's token, then the messages.
+  EXPECT_SEEN(terminal, "(1\r\n  ^\r\nParsing errors\r\nExpected : )\r\n");
   terminal.Type("1/0\r");
   EXPECT_SEEN(terminal, "Division by zero\r\n");
   EXPECT_SEEN(terminal, "> ");

@@ -208,7 +208,15 @@ TEST_P(SessionJson, GivesOneObjectPerLineAndNothingElse) {
     EXPECT_EQ(object.at("mode"), l.mode) << text;
     EXPECT_EQ(object.at("answer"), l.answer ? nlohmann::json(*l.answer) : nlohmann::json())
         << text;
-    EXPECT_EQ(object.size(), 6u) << text;
+    // One position per message of a line that does not parse, none for others.
+    const nlohmann::json& positions = object.at("positions");
+    if (l.status == 3) {
+      ASSERT_TRUE(positions.is_array()) << text;
+      EXPECT_EQ(positions.size(), l.messages.size()) << text;
+    } else {
+      EXPECT_TRUE(positions.is_null()) << text;
+    }
+    EXPECT_EQ(object.size(), 7u) << text;
   }
   EXPECT_EQ(k, expected.size());
 }

@@ -95,13 +95,14 @@ TEST(OneShotJson, GivesOneObjectOfLineOne) {
   const nlohmann::json answer = OneObject(RunCli({"--format", "json", "-c", "1/0+i"}));
   EXPECT_EQ(answer, nlohmann::json::parse(R"json({"line": 1, "expression": "1/0+i", "mode": "complex",
       "answer": "0.000 + 1.000 * i", "status": 1,
-      "messages": ["Evaluation Errors", "Error :  Division by zero"]})json"));
+      "messages": ["Evaluation Errors", "Error :  Division by zero"], "positions": null})json"));
 
   const TRun fault = RunCli({"--format=json", "-1", "x", "round(10000000000)"});
   EXPECT_EQ(fault.status, 4);
   EXPECT_EQ(OneObject(fault), nlohmann::json::parse(R"json({"line": 1,
       "expression": "round(10000000000)", "mode": "real", "answer": null, "status": 4,
-      "messages": ["ERROR: Bad variable 1", "Invalid floating point operation"]})json"));
+      "messages": ["ERROR: Bad variable 1", "Invalid floating point operation"],
+      "positions": null})json"));
 
   // The time box becomes an integer field; the messages keep the rest.
   const nlohmann::json timed = OneObject(RunCli({"--format", "json", "-t", "-n", "1000", "1/0"}));
@@ -110,6 +111,19 @@ TEST(OneShotJson, GivesOneObjectOfLineOne) {
   EXPECT_GE(timed.at("time_ms").get<int>(), 0);
   EXPECT_EQ(timed.at("messages"),
             nlohmann::json::parse(R"json(["Evaluation errors", "Error :  Division by zero"])json"));
+}
+
+// Each message of a text that does not parse has the position of its token
+// in characters; the boxes, the title and the letters' messages have none.
+TEST(OneShotJson, PositionsStandBesideTheMessages) {
+  const nlohmann::json bad = OneObject(RunCli({"--format", "json", "-l", "x1", "-1", "y", "\xc3\xa9 2*"}));
+  EXPECT_EQ(bad.at("messages"), nlohmann::json::parse(R"json(["ERROR: Bad variable 1",
+      "Parsing errors", "Invalid variable Invalida ( 1 )", "Unknown Symbol", "Factor expected"])json"));
+  EXPECT_EQ(bad.at("positions"), nlohmann::json::parse("[null, null, null, 0, 0]"));
+  const nlohmann::json many = OneObject(RunCli({"--format", "json", "((((((2"}));
+  EXPECT_EQ(many.at("positions"), nlohmann::json::parse("[null, 7, 7, 7, 7, 7]"));
+  const nlohmann::json end = OneObject(RunCli({"--format", "json", "1 + 2 *  "}));
+  EXPECT_EQ(end.at("positions"), nlohmann::json::parse("[null, 9]"));
 }
 
 TEST(OneShotJson, BytesThatAreNotUtf8BecomeTheReplacementCharacter) {
@@ -266,7 +280,8 @@ TEST(OneShotInterrupt, CtrlCEndsTheCommandWith130) {
   EXPECT_EQ(json.Err, "");
   EXPECT_EQ(nlohmann::json::parse(json.Out),
             nlohmann::json::parse(R"json({"line": 1, "expression": "x+1", "mode": "real",
-                "answer": null, "status": 130, "messages": ["Evaluation cancelled"]})json"));
+                "answer": null, "status": 130, "messages": ["Evaluation cancelled"],
+                "positions": null})json"));
 }
 
 }  // namespace

@@ -90,8 +90,9 @@ VX_API int vx_evaluate_many(const vx_expression *e, size_t count, const vx_value
                             vx_result *results, int jobs);
 
 /* As vx_evaluate_many, and stops within half a second of *stop becoming
- * nonzero (set from any thread or a signal handler), also inside one long
- * point: integrals poll it. Returns 1 when it stopped, and the rows not
+ * nonzero, also inside one long point: integrals poll it. Another thread sets
+ * it with an atomic store (__atomic_store_n, or std::atomic_ref<int> in C++),
+ * a signal handler with a plain store. Returns 1 when it stopped, and the rows not
  * finished then have status 4, value (0, 0), error -1 and fault 0; returns 0
  * when every row finished, -1 as vx_evaluate_many. stop NULL never stops. */
 VX_API int vx_evaluate_until(const vx_expression *e, size_t count, const vx_value *values,

@@ -324,9 +324,10 @@ With --format json, every expression gives one JSON object on a line of its
 own on standard output, and nothing goes to standard error but the lines of
 a failed read or write or of memory running out:
   {"line": 1, "expression": "1/0", "mode": "real", "answer": "0.000", "status": 1,
-   "messages": ["Evaluation errors", "Error :  Division by zero"]}
+   "messages": ["Evaluation errors", "Error :  Division by zero"], "positions": null}
 "answer" is null when there is none; "time_ms" is there when the time is
-reported. A bad session command gives {"line": N, "command": ..., "status": 2,
+reported. A text that does not parse has "positions": one per message, the
+character (from 0) of the token it was recorded at, or null. A bad session command gives {"line": N, "command": ..., "status": 2,
 "messages": [...]}; Ctrl-C between two lines of a batch gives {"status": 130,
 "messages": ["Evaluation cancelled"]}.
 

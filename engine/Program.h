@@ -11,12 +11,15 @@
 // call allocates nothing and integrals nest inside one call on the same
 // frame. A frame fits any program: given another program than the one it
 // last served, it is made anew for it (an allocation, on that call only).
+// A real program is also compiled to machine code, which takes the frame as
+// its argument and so runs on many threads at once like the instructions.
 //
 // The calls without a frame use one that the program keeps for them, made
 // at the first such call: they are for one thread at a time.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Complex.h"
@@ -93,7 +96,14 @@ struct TFrame {
   }
 };
 
+// A program's machine code (MachineCode.h), shared by its copies.
+class TRealMachineCode;
+
 }  // namespace program
+
+// How a compiled program runs: as machine code where it can (the default),
+// or always on the interpreter.
+enum class TRunKind : std::uint8_t { MachineCode, Interpreter };
 
 class TRealProgram;
 class TComplexProgram;
@@ -138,10 +148,13 @@ class TRealProgram {
   // The memory of its code, and that of each frame made for it.
   std::size_t CodeBytes() const;
   std::size_t FrameBytes() const;
+  // Whether it runs as machine code, and the bytes of that code.
+  bool RunsMachineCode() const { return Machine_ != nullptr; }
+  std::size_t MachineCodeBytes() const;
 
  private:
   friend class TRealFrame;
-  friend TRealProgram CompileReal(const TExprNode* root);
+  friend TRealProgram CompileReal(const TExprNode* root, TRunKind kind);
   friend double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1,
                              double value2, double value3);
   friend double EvaluateReal(TRealProgram& program, double value1, double value2, double value3);
@@ -150,6 +163,7 @@ class TRealProgram {
   friend TFpFault FirstFaultReal(TRealProgram& program, double value1, double value2,
                                  double value3);
   program::TCode<double> Code_;
+  std::shared_ptr<const program::TRealMachineCode> Machine_;  // none: the interpreter runs it
   TRealFrame Own_;  // the frame of the calls without one
 };
 
@@ -176,8 +190,13 @@ class TComplexProgram {
 };
 
 // The tree of a parse without messages (or an empty root). The program
-// refers to nothing of the tree afterwards.
-TRealProgram CompileReal(const TExprNode* root);
+// refers to nothing of the tree afterwards. A real program runs as machine
+// code unless the kind says otherwise, VELTRIX_JIT=0 is set, the program is
+// longer than MaxMachineCodeInstructions, or the system refuses executable
+// memory; the interpreter runs it then, with the same values, messages and
+// faults to the bit.
+inline constexpr std::size_t MaxMachineCodeInstructions = 50000;
+TRealProgram CompileReal(const TExprNode* root, TRunKind kind = TRunKind::MachineCode);
 TComplexProgram CompileComplex(const TExprNode* root);
 
 // The value of the program's tree for the three values of its variables.

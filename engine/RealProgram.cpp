@@ -10,6 +10,7 @@
 #include "EvaluationMonitor.h"
 #include "EvaluatorCore.h"
 #include "FastFunctions.h"
+#include "MachineCode.h"
 #include "Program.h"
 #include "ProgramCode.h"
 #include "ProgramRun.h"
@@ -313,24 +314,78 @@ opReturn:
 
 }  // namespace
 
+namespace program::real_steps {
+
+bool Compare(std::uint8_t code, double x, double y) { return veltrix::Compare(code, x, y); }
+
+template <bool Checked>
+void StartIntegral(TRun<Checked>& run, const TIntegralSite& site, double* f, TIntegral<double>& r) {
+  veltrix::StartIntegral(run, site, f, r);
+}
+
+template <bool Checked>
+bool TakeSample(TRun<Checked>& run, const TIntegralSite& site, double value, double* f,
+                TIntegral<double>& r) {
+  return veltrix::TakeSample(run, site, value, f, r);
+}
+
+template void StartIntegral<false>(TRun<false>&, const TIntegralSite&, double*, TIntegral<double>&);
+template void StartIntegral<true>(TRun<true>&, const TIntegralSite&, double*, TIntegral<double>&);
+template bool TakeSample<false>(TRun<false>&, const TIntegralSite&, double, double*,
+                                TIntegral<double>&);
+template bool TakeSample<true>(TRun<true>&, const TIntegralSite&, double, double*,
+                               TIntegral<double>&);
+
+}  // namespace program::real_steps
+
 TRealFrame::TRealFrame(const TRealProgram& program) { Frame_.Fit(program.Code_); }
 
 std::size_t TRealProgram::CodeBytes() const { return program::CodeBytes(Code_); }
 std::size_t TRealProgram::FrameBytes() const { return program::FrameBytes(Code_); }
 
-TRealProgram CompileReal(const TExprNode* root) {
+std::size_t TRealProgram::MachineCodeBytes() const { return Machine_ ? Machine_->Bytes() : 0; }
+
+TRealProgram CompileReal(const TExprNode* root, TRunKind kind) {
   TRealProgram program;
   program.Code_ = Compile<double>(root);
+  if (kind == TRunKind::MachineCode && !program.Code_.Empty)
+    program.Machine_ = TRealMachineCode::Make(program.Code_);
   return program;
 }
 
+namespace {
+
+void PutValues(TFrame<double>& frame, double value1, double value2, double value3) {
+  double* const f = frame.Slots.data();
+  f[0] = value1;
+  f[1] = value2;
+  f[2] = value3;
+}
+
+}  // namespace
+
 double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1, double value2,
                     double value3) {
+  if (program.Machine_ != nullptr) {
+    TFrame<double>& f = frame.Frame_;
+    f.Fit(program.Code_);
+    PutValues(f, value1, value2, value3);
+    program.Machine_->RunPlain(f);
+    return f.Slots[program.Code_.Result];
+  }
   return EvaluatePlain<TRealMachine>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 
 TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double value1,
                         double value2, double value3) {
+  if (program.Machine_ != nullptr) {
+    ClearFpFaults();
+    TFrame<double>& f = frame.Frame_;
+    f.Fit(program.Code_);
+    PutValues(f, value1, value2, value3);
+    TRun<true> run;
+    if (program.Machine_->RunChecked(program.Code_, f, run)) return run.First;
+  }
   return EvaluateChecked<TRealMachine>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 

@@ -1,7 +1,8 @@
 // The flat programs against the reference walks: random expressions of both
 // modes over every node code, at value sets that reach the faults, must give
 // the same value bits, answer text, last message, floating-point flags and
-// first fault, evaluated once, checked, and once more on the same program.
+// first fault, evaluated once, checked, and once more on the same program;
+// real programs as machine code and on the interpreter alike.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +27,12 @@ namespace veltrix {
 namespace {
 
 constexpr int kExpressionsPerMode = 40000;
+
+// Set for the interpreter's run of the tests: no program runs as machine code.
+bool MachineCodeTurnedOff() {
+  const char* setting = std::getenv("VELTRIX_JIT");
+  return setting != nullptr && std::string(setting) == "0";
+}
 
 const char* const kRealFunctions[] = {
     "abs", "sqrt", "int", "u1", "u2", "sgn", "round", "trunc", "frac", "sin", "cos", "tan", "asin",
@@ -172,6 +180,8 @@ TEST(Differential, RealProgramsMatchTheReferenceWalk) {
     const TExprTree tree = ParseExpression(TNumberMode::nmReal, text, "xyz");
     if (ParseErrors.HasErrors || tree.Root == nullptr) continue;
     TRealProgram program = CompileReal(tree.Root);
+    TRealProgram interpreted = CompileReal(tree.Root, TRunKind::Interpreter);
+    ASSERT_EQ(program.RunsMachineCode(), !MachineCodeTurnedOff()) << text;
     for (const auto& v : kRealValues) {
       const auto theirs = Observe<double>(
           [&] { return reference::EvaluateReal(tree.Root, v[0], v[1], v[2]); },
@@ -180,7 +190,11 @@ TEST(Differential, RealProgramsMatchTheReferenceWalk) {
                                         [&] { return FirstFaultReal(program, v[0], v[1], v[2]); });
       const auto again = Observe<double>([&] { return EvaluateReal(program, v[0], v[1], v[2]); },
                                          [&] { return TFpFault::fpNone; });
+      const auto interpreter = Observe<double>(
+          [&] { return EvaluateReal(interpreted, v[0], v[1], v[2]); },
+          [&] { return FirstFaultReal(interpreted, v[0], v[1], v[2]); });
       ASSERT_TRUE(Same(ours, theirs)) << text << " at x = " << v[0];
+      ASSERT_TRUE(Same(ours, interpreter)) << text << " at x = " << v[0];
       ASSERT_TRUE(SameValue(again.value, ours.value) && again.flags == ours.flags) << text;
       ++compared;
     }
@@ -207,13 +221,17 @@ TEST(Differential, RealFunctionsOfOneArgumentMatchOverManyArguments) {
     const TExprTree tree = ParseExpression(TNumberMode::nmReal, text, "xyz");
     ASSERT_FALSE(ParseErrors.HasErrors) << text;
     TRealProgram program = CompileReal(tree.Root);
+    TRealProgram interpreted = CompileReal(tree.Root, TRunKind::Interpreter);
     for (std::size_t k = 0; k < arguments.size(); ++k) {
       const double x = arguments[k], y = arguments[(k * 7 + 3) % arguments.size()];
       const auto theirs = Observe<double>([&] { return reference::EvaluateReal(tree.Root, x, y, 0); },
                                           [&] { return reference::FirstFaultReal(tree.Root, x, y, 0); });
       const auto ours = Observe<double>([&] { return EvaluateReal(program, x, y, 0); },
                                         [&] { return FirstFaultReal(program, x, y, 0); });
+      const auto interpreter = Observe<double>([&] { return EvaluateReal(interpreted, x, y, 0); },
+                                               [&] { return FirstFaultReal(interpreted, x, y, 0); });
       ASSERT_TRUE(Same(ours, theirs)) << text << " at x = " << x << ", y = " << y;
+      ASSERT_TRUE(Same(ours, interpreter)) << text << " at x = " << x << ", y = " << y;
     }
   }
 }

@@ -135,7 +135,7 @@ void ExpectSharedProgramAnswersAsAlone(TNumberMode mode, TCompile compile, TEval
 
 TEST(Threads, OneProgramRunsOnManyThreadsEachWithItsFrame) {
   ExpectSharedProgramAnswersAsAlone<TRealProgram, TRealFrame, double>(
-      TNumberMode::nmReal, CompileReal,
+      TNumberMode::nmReal, [](const TExprNode* root) { return CompileReal(root); },
       [](const TRealProgram& p, TRealFrame& f, double x, double y) {
         return EvaluateReal(p, f, x, y, 0);
       },

@@ -1,0 +1,60 @@
+// Machine code for real-mode programs, internal to the engine. Each program
+// is compiled once more, from its instructions into x86-64 code that does
+// what the interpreter does for each of them, operation for operation: the
+// arithmetic on the x87 unit with every result stored to its double slot,
+// the division and the square root inline behind their guards, every other
+// function of the operation list called where the interpreter calls it, and
+// the flow operations as jumps. The code takes the frame (and the run's
+// state) as arguments and writes nothing else, so one program's code runs on
+// many threads at once. The checked run, which reads the flags after each
+// node, is a second body, made on its first use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "Program.h"
+#include "ProgramCode.h"
+#include "ProgramRun.h"
+
+namespace veltrix::program {
+
+class TRealMachineCode {
+ public:
+  // The code of a program, or none: VELTRIX_JIT=0, a program beyond
+  // MaxMachineCodeInstructions, an operation it has no code for, or
+  // executable memory refused.
+  static std::shared_ptr<const TRealMachineCode> Make(const TCode<double>& code);
+  ~TRealMachineCode();
+
+  // Runs the program on a frame made for it, the variables already in
+  // their slots; the value is in the result's slot.
+  void RunPlain(TFrame<double>& frame) const;
+  // The checked run; false when its code cannot be made (the interpreter
+  // runs it then).
+  bool RunChecked(const TCode<double>& code, TFrame<double>& frame, TRun<true>& run) const;
+  std::size_t Bytes() const;
+
+  class TBody;
+
+ private:
+  explicit TRealMachineCode(std::unique_ptr<TBody> plain);
+
+  std::unique_ptr<TBody> Plain_;
+  mutable std::once_flag CheckedMade_;
+  mutable std::unique_ptr<TBody> Checked_;
+};
+
+// The interpreter's steps that the machine code calls (RealProgram.cpp).
+namespace real_steps {
+bool Compare(std::uint8_t code, double x, double y);
+template <bool Checked>
+void StartIntegral(TRun<Checked>& run, const TIntegralSite& site, double* f, TIntegral<double>& r);
+template <bool Checked>
+bool TakeSample(TRun<Checked>& run, const TIntegralSite& site, double value, double* f,
+                TIntegral<double>& r);
+}  // namespace real_steps
+
+}  // namespace veltrix::program

@@ -1,0 +1,436 @@
+// The machine code of real-mode programs, made with xbyak. The code keeps
+// the frame's base in rbx, the integral states in r12 and the run's state in
+// r13 (all kept across calls), and reads and writes the slots at their
+// offsets from rbx. Each instruction becomes, in the order of the program:
+//
+//   + - *       fld A; fadd/fsub/fmul B; fstp Dest (the extended operation,
+//               rounded to double on the store, as the interpreter's);
+//   / and sqrt  the guard's test on the operand's magnitude, then fdiv or
+//               fsqrt; an operand that fails the test, or is not a number,
+//               goes to RealDiv or RealSqrt itself, which raises the same
+//               message and the same flags as the interpreter;
+//   Call rows   a call of the row's carrier (Operations.h), as the
+//               interpreter's operation of that row;
+//   the rest    the interpreter's own tests as out-of-line helpers, or a
+//               bit operation (abs, the sign), and jumps between labels.
+//
+// In the checked body, every value the interpreter checks is stored and then
+// the flags are read by the same CheckFlags.
+#include <xbyak/xbyak.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "EvaluatorCore.h"
+#include "FastFunctions.h"
+#include "MachineCode.h"
+#include "Operations.h"
+#include "RealFunctions.h"
+
+namespace veltrix::program {
+
+using namespace evaluator;
+
+namespace {
+
+// What the interpreter does beside its arithmetic, as functions of the slots'
+// values, each the interpreter's own expression.
+double NotOf(double x) { return Truth(IsFalse(x)); }
+double AndOf(double x, double y) { return IsFalse(x) ? 0 : Truth(IsTrue(y)); }
+double OrOf(double x, double y) { return IsTrue(x) ? 1 : Truth(IsTrue(y)); }
+double TruthOf(double x) { return Truth(IsTrue(x)); }
+bool FalseOf(double x) { return IsFalse(x); }
+bool TrueOf(double x) { return IsTrue(x); }
+double CompareOf(std::uint8_t code, double x, double y) {
+  return Truth(real_steps::Compare(code, x, y));
+}
+double PowerCountOf(double x, int n) { return RealIntegerPower(x, n); }
+double DivOf(double x, double y) { return RealDiv(x, y); }
+double SqrtOf(double x) { return RealSqrt(x); }
+void CheckOf(TRun<true>* run) { CheckFlags(run->First); }
+
+template <bool Checked>
+void StartOf(TRun<Checked>* run, const TIntegralSite* site, double* f, TIntegral<double>* r) {
+  real_steps::StartIntegral(*run, *site, f, *r);
+}
+
+template <bool Checked>
+bool TakeOf(TRun<Checked>* run, const TIntegralSite* site, double value, double* f,
+            TIntegral<double>* r) {
+  return real_steps::TakeSample(*run, *site, value, f, *r);
+}
+
+// The carriers of the Call rows by node code, made from the list: a row
+// added there is called here too.
+struct TCarrier {
+  int Arity = 0;
+  const void* Function = nullptr;
+};
+
+template <int Arity>
+struct TCarrierType;
+template <>
+struct TCarrierType<1> {
+  using Type = double (*)(double);
+};
+template <>
+struct TCarrierType<2> {
+  using Type = double (*)(double, double);
+};
+
+#define VELTRIX_JIT_CARRIER_Call(Code, Arity, Carrier)                                         \
+  table[Code] = {Arity, reinterpret_cast<const void*>(                                         \
+                            static_cast<TCarrierType<Arity>::Type>(&Carrier))};
+#define VELTRIX_JIT_CARRIER_Own(Code, Arity, Carrier)
+#define VELTRIX_JIT_CARRIER_Branch(Code, Arity, Carrier)
+#define VELTRIX_JIT_CARRIER_Leaf(Code, Arity, Carrier)
+#define VELTRIX_JIT_CARRIER_Unused(Code, Arity, Carrier)
+#define VELTRIX_JIT_CARRIER(Name, Code, Text, Arity, Form, Carrier) \
+  VELTRIX_JIT_CARRIER_##Form(Code, Arity, Carrier)
+
+struct TCarriers {
+  TCarrier table[128]{};
+  TCarriers() {
+    using namespace fast;
+    VELTRIX_REAL_OPERATIONS(VELTRIX_JIT_CARRIER)
+  }
+};
+
+#undef VELTRIX_JIT_CARRIER
+#undef VELTRIX_JIT_CARRIER_Call
+#undef VELTRIX_JIT_CARRIER_Own
+#undef VELTRIX_JIT_CARRIER_Branch
+#undef VELTRIX_JIT_CARRIER_Leaf
+#undef VELTRIX_JIT_CARRIER_Unused
+
+const TCarriers& Carriers() {
+  static const TCarriers carriers;
+  return carriers;
+}
+
+bool MachineCodeTurnedOff() {
+  const char* setting = std::getenv("VELTRIX_JIT");
+  return setting != nullptr && std::string_view(setting) == "0";
+}
+
+// The bytes of code an instruction may take, at most, and those of the
+// entry, the exit and the constants.
+constexpr std::size_t BytesPerInstruction = 128;
+constexpr std::size_t FixedBytes = 4096;
+
+}  // namespace
+
+using TEntry = void (*)(double* frame, TIntegral<double>* integrals, void* run);
+
+class TRealMachineCode::TBody : public Xbyak::CodeGenerator {
+ public:
+  // Throws Xbyak::Error where the code cannot be made.
+  TBody(const TCode<double>& code, bool checked)
+      : Xbyak::CodeGenerator(code.Code.size() * BytesPerInstruction + FixedBytes,
+                             Xbyak::DontSetProtectRWE),
+        Code_(code),
+        Checked_(checked) {}
+
+  // False for an operation it has no code for.
+  bool Emit();
+  TEntry Entry() const { return Entry_; }
+  std::size_t Bytes() const { return getSize(); }
+
+ private:
+  using Reg = Xbyak::Reg64;
+
+  Xbyak::Address Slot(std::uint32_t slot) { return qword[rbx + std::size_t{slot} * 8]; }
+  void CallFunction(const void* function) {
+    mov(rax, reinterpret_cast<std::uintptr_t>(function));
+    call(rax);
+  }
+  template <typename F>
+  void CallFunction(F* function) {
+    CallFunction(reinterpret_cast<const void*>(function));
+  }
+  // The value in xmm0 to Dest, checked where the interpreter checks it.
+  void Store(std::uint32_t dest, bool check) {
+    movsd(Slot(dest), xmm0);
+    if (check) Check();
+  }
+  void Check() {
+    if (!Checked_) return;
+    mov(rdi, r13);
+    CallFunction(&CheckOf);
+  }
+  void Arithmetic(const TInstruction& in);
+  void Divide(const TInstruction& in);
+  void Root(const TInstruction& in);
+  bool Operation(const TInstruction& in);
+
+  const TCode<double>& Code_;
+  const bool Checked_;
+  std::vector<Xbyak::Label> Labels_;
+  Xbyak::Label AbsMask_, SignMask_, ToleranceBelow_, Zero_;
+  TEntry Entry_ = nullptr;
+};
+
+void TRealMachineCode::TBody::Arithmetic(const TInstruction& in) {
+  fld(Slot(in.A));
+  switch (in.Op) {
+    case rcAdd: fadd(Slot(in.B)); break;
+    case rcSub: fsub(Slot(in.B)); break;
+    default: fmul(Slot(in.B)); break;
+  }
+  fstp(Slot(in.Dest));
+  Check();
+}
+
+// RealDiv: a divisor whose magnitude is above ToleranceBelow takes the x87
+// quotient; any other (a NaN too, as the test is unordered) RealDiv itself.
+void TRealMachineCode::TBody::Divide(const TInstruction& in) {
+  Xbyak::Label guarded, done;
+  movsd(xmm1, Slot(in.B));
+  andpd(xmm1, ptr[rip + AbsMask_]);
+  ucomisd(xmm1, ptr[rip + ToleranceBelow_]);
+  jbe(guarded, T_NEAR);
+  fld(Slot(in.A));
+  fdiv(Slot(in.B));
+  fstp(Slot(in.Dest));
+  jmp(done, T_NEAR);
+  L(guarded);
+  movsd(xmm0, Slot(in.A));
+  movsd(xmm1, Slot(in.B));
+  CallFunction(&DivOf);
+  movsd(Slot(in.Dest), xmm0);
+  L(done);
+  Check();
+}
+
+// RealSqrt: an operand not below zero takes fsqrt; a negative one or a NaN
+// RealSqrt itself.
+void TRealMachineCode::TBody::Root(const TInstruction& in) {
+  Xbyak::Label guarded, done;
+  movsd(xmm0, Slot(in.A));
+  ucomisd(xmm0, ptr[rip + Zero_]);
+  jb(guarded, T_NEAR);  // below, or unordered
+  fld(Slot(in.A));
+  fsqrt();
+  fstp(Slot(in.Dest));
+  jmp(done, T_NEAR);
+  L(guarded);
+  CallFunction(&SqrtOf);
+  movsd(Slot(in.Dest), xmm0);
+  L(done);
+  Check();
+}
+
+bool TRealMachineCode::TBody::Operation(const TInstruction& in) {
+  const auto load = [&](const Xbyak::Xmm& reg, std::uint32_t slot) { movsd(reg, Slot(slot)); };
+  switch (in.Op) {
+    case rcAdd:
+    case rcSub:
+    case rcMul: Arithmetic(in); return true;
+    case rcDiv: Divide(in); return true;
+    case rcSqrt: Root(in); return true;
+    case rcAbs:
+      load(xmm0, in.A);
+      andpd(xmm0, ptr[rip + AbsMask_]);
+      Store(in.Dest, false);
+      return true;
+    case rcMinus:
+      load(xmm0, in.A);
+      xorpd(xmm0, ptr[rip + SignMask_]);
+      Store(in.Dest, false);
+      return true;
+    case rcNot:
+      load(xmm0, in.A);
+      CallFunction(&NotOf);
+      Store(in.Dest, true);
+      return true;
+    case rcAnd:
+    case rcOr:
+      load(xmm0, in.A);
+      load(xmm1, in.B);
+      CallFunction(in.Op == rcAnd ? &AndOf : &OrOf);
+      Store(in.Dest, true);
+      return true;
+    case rcEqual:
+    case rcGreater:
+    case rcGreaterEqual:
+    case rcLess:
+    case rcLessEqual:
+      mov(edi, in.Op);
+      load(xmm0, in.A);
+      load(xmm1, in.B);
+      CallFunction(&CompareOf);
+      Store(in.Dest, true);
+      return true;
+    case opPowerCount:
+      load(xmm0, in.A);
+      mov(edi, int{in.Aux} - 16);
+      CallFunction(&PowerCountOf);
+      Store(in.Dest, true);
+      return true;
+    case opMove:
+      load(xmm0, in.A);
+      Store(in.Dest, false);
+      return true;
+    case opZero:
+      xorpd(xmm0, xmm0);
+      Store(in.Dest, false);
+      return true;
+    case opJump: jmp(Labels_[in.Dest], T_NEAR); return true;
+    case opJumpIfFalse:
+      load(xmm0, in.A);
+      CallFunction(&FalseOf);
+      test(al, al);
+      jnz(Labels_[in.Dest], T_NEAR);
+      return true;
+    case opJumpUnless:
+      // The comparison's truth, checked, then its test: 0 is the only false.
+      mov(edi, in.Aux);
+      load(xmm0, in.A);
+      load(xmm1, in.B);
+      CallFunction(&CompareOf);
+      movsd(qword[rsp], xmm0);
+      Check();
+      mov(rax, qword[rsp]);
+      test(rax, rax);
+      jz(Labels_[in.Dest], T_NEAR);
+      return true;
+    case opAndTest:
+    case opOrTest: {
+      Xbyak::Label goOn;
+      load(xmm0, in.A);
+      CallFunction(in.Op == opAndTest ? &FalseOf : &TrueOf);
+      test(al, al);
+      jz(goOn, T_NEAR);
+      mov(rax, std::bit_cast<std::uint64_t>(in.Op == opAndTest ? 0.0 : 1.0));
+      movq(xmm0, rax);
+      Store(in.Dest, true);
+      jmp(Labels_[in.B], T_NEAR);
+      L(goOn);
+      return true;
+    }
+    case opTruth:
+      load(xmm0, in.A);
+      CallFunction(&TruthOf);
+      Store(in.Dest, true);
+      return true;
+    case opSimpson: {
+      // Every integral takes the general steps: its state in the frame.
+      mov(rdi, r13);
+      mov(rsi, reinterpret_cast<std::uintptr_t>(&Code_.Sites[in.A]));
+      mov(rdx, rbx);
+      lea(rcx, ptr[r12 + std::size_t{in.A} * sizeof(TIntegral<double>)]);
+      if (Checked_) CallFunction(&StartOf<true>);
+      else CallFunction(&StartOf<false>);
+      return true;
+    }
+    case opSampleDone: {
+      mov(rdi, r13);
+      mov(rsi, reinterpret_cast<std::uintptr_t>(&Code_.Sites[in.B]));
+      load(xmm0, in.A);
+      mov(rdx, rbx);
+      lea(rcx, ptr[r12 + std::size_t{in.B} * sizeof(TIntegral<double>)]);
+      if (Checked_) CallFunction(&TakeOf<true>);
+      else CallFunction(&TakeOf<false>);
+      test(al, al);
+      jnz(Labels_[Code_.Sites[in.B].Integrand], T_NEAR);
+      return true;
+    }
+    case opReturn: jmp(Labels_.back(), T_NEAR); return true;
+    default: break;
+  }
+  const TCarrier& carrier = Carriers().table[in.Op & 127];
+  if (in.Op >= 128 || carrier.Function == nullptr) return false;
+  load(xmm0, in.A);
+  if (carrier.Arity == 2) load(xmm1, in.B);
+  CallFunction(carrier.Function);
+  Store(in.Dest, true);
+  return true;
+}
+
+bool TRealMachineCode::TBody::Emit() {
+  Labels_.resize(Code_.Code.size() + 1);
+  // Four registers kept and one scratch slot: the stack stays 16-byte aligned.
+  push(rbx);
+  push(r12);
+  push(r13);
+  push(r14);
+  sub(rsp, 8);
+  mov(rbx, rdi);
+  mov(r12, rsi);
+  mov(r13, rdx);
+  for (std::size_t i = 0; i < Code_.Code.size(); ++i) {
+    L(Labels_[i]);
+    if (!Operation(Code_.Code[i])) return false;
+  }
+  L(Labels_.back());
+  add(rsp, 8);
+  pop(r14);
+  pop(r13);
+  pop(r12);
+  pop(rbx);
+  ret();
+  align(16);
+  L(AbsMask_);
+  dq(0x7fffffffffffffff);
+  dq(0x7fffffffffffffff);
+  L(SignMask_);
+  dq(0x8000000000000000);
+  dq(0x8000000000000000);
+  L(ToleranceBelow_);
+  dq(std::bit_cast<std::uint64_t>(ToleranceBelow));
+  dq(0);
+  L(Zero_);
+  dq(0);
+  dq(0);
+  ready();
+  setProtectModeRE();  // throws where the system refuses executable memory
+  Entry_ = getCode<TEntry>();
+  return true;
+}
+
+TRealMachineCode::TRealMachineCode(std::unique_ptr<TBody> plain) : Plain_(std::move(plain)) {}
+TRealMachineCode::~TRealMachineCode() = default;
+
+namespace {
+
+std::unique_ptr<TRealMachineCode::TBody> MakeBody(const TCode<double>& code, bool checked) {
+  try {
+    auto body = std::make_unique<TRealMachineCode::TBody>(code, checked);
+    if (!body->Emit()) return nullptr;
+    return body;
+  } catch (const Xbyak::Error&) {
+    return nullptr;  // no executable memory: the interpreter runs it
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const TRealMachineCode> TRealMachineCode::Make(const TCode<double>& code) {
+  if (code.Empty || code.Code.size() > MaxMachineCodeInstructions || MachineCodeTurnedOff())
+    return nullptr;
+  std::unique_ptr<TBody> plain = MakeBody(code, false);
+  if (plain == nullptr) return nullptr;
+  return std::shared_ptr<const TRealMachineCode>(new TRealMachineCode(std::move(plain)));
+}
+
+void TRealMachineCode::RunPlain(TFrame<double>& frame) const {
+  TRun<false> run;
+  Plain_->Entry()(frame.Slots.data(), frame.Integrals.data(), &run);
+}
+
+bool TRealMachineCode::RunChecked(const TCode<double>& code, TFrame<double>& frame,
+                                  TRun<true>& run) const {
+  std::call_once(CheckedMade_, [&] { Checked_ = MakeBody(code, true); });
+  if (Checked_ == nullptr) return false;
+  Checked_->Entry()(frame.Slots.data(), frame.Integrals.data(), &run);
+  return true;
+}
+
+std::size_t TRealMachineCode::Bytes() const { return Plain_->Bytes(); }
+
+}  // namespace veltrix::program

@@ -1,12 +1,20 @@
 #include "MathApplication.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,17 +23,24 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <limits>
 
 #include "CommandRunner.h"
+#include "ExpressionEdit.h"
 #include "GifImage.h"
 #include "ProgressPanel.h"
 #include "UpDown.h"
+#include "Version.h"
 
 namespace veltrix {
 
@@ -55,15 +70,11 @@ QFont WindowFont(int pixelHeight) {
   return font;
 }
 
-// Controls whose text stays black whatever the desktop's colours, at their
-// own character height.
-void SetBlackFont(QWidget* widget, int pixelHeight) {
-  widget->setFont(WindowFont(pixelHeight));
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, Qt::black);
-  palette.setColor(QPalette::Text, Qt::black);
-  widget->setPalette(palette);
-}
+// The shipped icon, built into the program.
+constexpr const char* IconResource = ":/icons/" VELTRIX_APP_ID ".svg";
+// Room in a box's title bar for the buttons a window manager may put there
+// (close, maximise, minimise, a menu) besides the caption.
+constexpr int TitleBarButtons = 4;
 
 template <class W>
 W* Place(W* widget, const char* name, int left, int top, int width, int height) {
@@ -80,12 +91,12 @@ QFrame* MakePanel(QWidget* parent, const char* name, int left, int top, int widt
   return panel;
 }
 
-// blackHeight 0 keeps the window's font.
+// fontHeight 0 keeps the window's font.
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top,
-                  int width, int height, int blackHeight = 0) {
+                  int width, int height, int fontHeight = 0) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  if (blackHeight > 0) SetBlackFont(label, blackHeight);
+  if (fontHeight > 0) label->setFont(WindowFont(fontHeight));
   // A label grows to its text, so the stand-in face, often wider than MS Sans
   // Serif, never cuts a word off.
   width = std::max(width, label->sizeHint().width());
@@ -133,7 +144,61 @@ bool IsMouseButton(QEvent::Type type) {
          type == QEvent::MouseButtonDblClick;
 }
 
+// The Evaluate button. Some styles (Fusion among them) draw a default button
+// with the keyboard focus as they draw it without: the focus frame tells
+// them apart.
+class TFocusFramedButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QStyleOptionButton button;
+    initStyleOption(&button);
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(button);
+    frame.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+    QStylePainter(this).drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+  }
+};
+
+// Relative luminance, as contrast ratios are reckoned.
+double Luminance(const QColor& color) {
+  const auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+         0.0722 * channel(color.blueF());
+}
+
 }  // namespace
+
+// The X window of the form going without a close: xdotool windowclose, or a
+// display that kills its clients' windows. Qt would carry on without it.
+class TDisplayWatch final : public QAbstractNativeEventFilter {
+ public:
+  explicit TDisplayWatch(TForm1& form) : Form_(form) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (Form_.internalWinId() == 0 || destroyed->window != Form_.internalWinId()) return false;
+    // Out of the display's event: closing talks to the display again.
+    QMetaObject::invokeMethod(&Form_, &TForm1::DisplayDestroyed, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  TForm1& Form_;
+};
+
+bool IsDarkPalette(const QPalette& palette) {
+  return Luminance(palette.color(QPalette::Window)) < Luminance(palette.color(QPalette::WindowText));
+}
 
 QString PictureFileBeside(const QString& executableFolder) {
   return QDir::cleanPath(QDir(executableFolder).filePath(QStringLiteral(VELTRIX_PICTURE_FROM_BIN)));
@@ -145,13 +210,14 @@ QString DefaultPictureFile() {
   return QStringLiteral(VELTRIX_PICTURE_INSTALLED);
 }
 
-TForm1::TForm1(const QString& pictureFile, QWidget* parent)
+TForm1::TForm1(const QString& pictureFile, const std::string& historyFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(FormCaption));
   setFixedSize(ClientWidth, ClientHeight);
   setFont(WindowFont(WindowFontHeight));
+  setWindowIcon(QIcon(QString::fromLatin1(IconResource)));
 
   auto* bevel = Place(new QFrame(this), "Bevel1", 6, 232, 441, 121);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -160,11 +226,14 @@ TForm1::TForm1(const QString& pictureFile, QWidget* parent)
   GIFImage1 = Place(new TGIFImage(this), "GIFImage1", 32, 240, 121, 81);
   GIFImage1->SetFileName(pictureFile);
 
+  Edit1 = new TExpressionEdit(historyFile, this);
   CreatePanel1();
   CreatePanel2();
   CreatePanel3();
   CreateStringGrid1();
   SetTabOrder();
+  SetAccessibleNames();
+  ApplyTextColours();
   Edit1->setFocus();
 
   ProgressPanel_ = new TProgressPanel(this);
@@ -186,30 +255,35 @@ TForm1::TForm1(const QString& pictureFile, QWidget* parent)
   // Connected after the start text "1" is in place: the count stays 0 until
   // the first command or the first edit.
   connect(Edit6, &QLineEdit::textChanged, this, &TForm1::Edit6Change);
+
+  DisplayWatch_ = std::make_unique<TDisplayWatch>(*this);
+  QCoreApplication::instance()->installNativeEventFilter(DisplayWatch_.get());
 }
 
 void TForm1::CreatePanel1() {
   QFrame* panel = MakePanel(this, "Panel1", 8, 8, 439, 41);
   MakeLabel(panel, "Label8", "Complex or Real expression", 16, 8, 130, 13);
   // A child of the window lying over the panel, not of the panel.
-  Edit1 = MakeEdit(this, "Edit1", "", 184, 13, 233, 24);
+  Place(Edit1, "Edit1", 184, 13, 233, 24);
   Edit1->setMaxLength(ExpressionMaxLength);
-  SetBlackFont(Edit1, 13);
+  Edit1->setFont(WindowFont(13));
+  BlackText_.push_back(Edit1);
 }
 
 void TForm1::CreatePanel2() {
   QFrame* panel = MakePanel(this, "Panel2", 8, 53, 439, 105);
-  MakeLabel(panel, "Label1", "Valid variables:", 16, 9, 93, 16, 13);
-  MakeLabel(panel, "Label9", "First var", 88, 33, 37, 13, 11);
-  MakeLabel(panel, "Label10", "Second var", 88, 57, 55, 13, 11);
-  MakeLabel(panel, "Label11", "Third var", 88, 81, 42, 13, 11);
-  MakeLabel(panel, "Label12", "Times to evaluate", 310, 9, 107, 16, 13);
+  BlackText_.push_back(MakeLabel(panel, "Label1", "Valid variables:", 16, 9, 93, 16, 13));
+  BlackText_.push_back(MakeLabel(panel, "Label9", "First var", 88, 33, 37, 13, 11));
+  BlackText_.push_back(MakeLabel(panel, "Label10", "Second var", 88, 57, 55, 13, 11));
+  BlackText_.push_back(MakeLabel(panel, "Label11", "Third var", 88, 81, 42, 13, 11));
+  BlackText_.push_back(MakeLabel(panel, "Label12", "Times to evaluate", 310, 9, 107, 16, 13));
   MakeLabel(panel, "Label3", "Values", 32, 32, 32, 13);
   Edit2 = MakeEdit(panel, "Edit2", "0", 176, 28, 121, 21);
-  SetBlackFont(Edit2, 11);
+  Edit2->setFont(WindowFont(11));
   Edit3 = MakeEdit(panel, "Edit3", "0", 176, 52, 121, 21);
   Edit4 = MakeEdit(panel, "Edit4", "0", 176, 76, 121, 21);
-  SetBlackFont(Edit4, 11);
+  Edit4->setFont(WindowFont(11));
+  BlackText_.insert(BlackText_.end(), {Edit2, Edit4});
   Edit6 = MakeEdit(panel, "Edit6", "1", 328, 28, 65, 21);
   Edit7 = MakeEdit(panel, "Edit7", "x", 176, 4, 121, 21);
   CheckBox1 = Place(new QCheckBox(QStringLiteral("Measure Time"), panel), "CheckBox1", 328,
@@ -223,6 +297,7 @@ void TForm1::CreatePanel3() {
 
   auto* group = Place(new QGroupBox(QStringLiteral("Evaluation"), panel), "RadioGroup1", 8,
                       8, 81, 49);
+  RadioGroup1 = group;
   // One column of items below the caption, in the order of TNumberMode.
   RadioReal = new QRadioButton(QStringLiteral("Real"), group);
   RadioReal->setGeometry(8, 14, 70, 16);
@@ -230,7 +305,7 @@ void TForm1::CreatePanel3() {
   RadioComplex->setGeometry(8, 30, 70, 16);
   RadioReal->setChecked(true);
 
-  Button1 = Place(new QPushButton(QStringLiteral("&Evaluate"), panel), "Button1", 104, 16,
+  Button1 = Place(new TFocusFramedButton(QStringLiteral("&Evaluate"), panel), "Button1", 104, 16,
                   65, 41);
   Button1->setDefault(true);
   Edit5 = MakeEdit(panel, "Edit5", "0", 192, 28, 169, 21);
@@ -243,7 +318,8 @@ void TForm1::CreatePanel3() {
 void TForm1::CreateStringGrid1() {
   StringGrid1 = Place(new QTableWidget(GridRowCount, 1, this), "StringGrid1", 224, 240,
                       193, 105);
-  SetBlackFont(StringGrid1, 8);
+  StringGrid1->setFont(WindowFont(8));
+  BlackText_.push_back(StringGrid1);
   StringGrid1->horizontalHeader()->hide();
   StringGrid1->verticalHeader()->hide();
   StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -266,8 +342,6 @@ void TForm1::CreateStringGrid1() {
   for (int row = 0; row < GridRowCount; ++row) {
     auto* cell = new QTableWidgetItem;
     cell->setFlags(Qt::ItemIsEnabled);
-    // Row 0 is the fixed title row, drawn like a header.
-    if (row == 0) cell->setBackground(palette().button());
     StringGrid1->setItem(row, 0, cell);
   }
 }
@@ -281,7 +355,87 @@ void TForm1::SetTabOrder() {
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+void TForm1::SetAccessibleNames() {
+  // The label beside each field names it, without its colon.
+  const struct {
+    const char* label;
+    QWidget* control;
+    const char* name;
+  } names[] = {
+      {"Label8", Edit1, "Complex or Real expression"},
+      {"Label1", Edit7, "Valid variables"},
+      {"Label9", Edit2, "First var"},
+      {"Label10", Edit3, "Second var"},
+      {"Label11", Edit4, "Third var"},
+      {"Label12", Edit6, "Times to evaluate"},
+      {"Label2", Edit5, "Answer"},
+      {"Label4", UpDown1, "Decimals"},
+      {nullptr, StringGrid1, "Messages"},
+  };
+  for (const auto& n : names) {
+    n.control->setAccessibleName(QString::fromLatin1(n.name));
+    if (n.label != nullptr) findChild<QLabel*>(QString::fromLatin1(n.label))->setBuddy(n.control);
+  }
+}
+
+void TForm1::ApplyTextColours() {
+  const bool dark = IsDarkPalette(palette());
+  for (QWidget* widget : BlackText_) {
+    // An empty palette takes every colour from the window's.
+    QPalette colours;
+    if (!dark) {
+      colours.setColor(QPalette::WindowText, Qt::black);
+      colours.setColor(QPalette::Text, Qt::black);
+    }
+    widget->setPalette(colours);
+  }
+  // Row 0 is the fixed title row, drawn like a header.
+  StringGrid1->item(0, 0)->setBackground(palette().button());
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) ApplyTextColours();
+  QWidget::changeEvent(event);
+}
+
+void TForm1::SetInputEnabled(bool enabled) {
+  QWidget* const inputs[] = {Edit1, Edit7, Edit2,   Edit3, Edit4,  Edit6,
+                             CheckBox1, RadioGroup1, Button1, Edit5, UpDown1};
+  QLineEdit* const edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
+  if (!enabled) {
+    FocusBefore_ = focusWidget();
+    SelectionsBefore_.clear();
+    for (QLineEdit* edit : edits)
+      SelectionsBefore_.push_back({edit, edit->text(), edit->cursorPosition(),
+                                   edit->selectionStart(), edit->selectionLength()});
+    // Cleared first, so that the focus does not wander to the grid.
+    if (FocusBefore_ != nullptr && std::find(std::begin(inputs), std::end(inputs), FocusBefore_.data()) != std::end(inputs))
+      FocusBefore_->clearFocus();
+  }
+  for (QWidget* input : inputs) input->setEnabled(enabled);
+  if (!enabled) return;
+  if (FocusBefore_ != nullptr) FocusBefore_->setFocus(Qt::OtherFocusReason);
+  // A field the command wrote keeps the place the command gave it.
+  for (const TSelection& before : SelectionsBefore_) {
+    if (before.Edit->text() != before.Text) continue;
+    if (before.Length <= 0)
+      before.Edit->setCursorPosition(before.Cursor);
+    else if (before.Cursor == before.Start)
+      before.Edit->setSelection(before.Start + before.Length, -before.Length);
+    else
+      before.Edit->setSelection(before.Start, before.Length);
+  }
+  SelectionsBefore_.clear();
+}
+
+void TForm1::DisplayDestroyed() {
+  CancelCommand();
+  if (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box != this) box->close();
+  close();
+}
+
 TForm1::~TForm1() {
+  QCoreApplication::instance()->removeNativeEventFilter(DisplayWatch_.get());
   if (CommandRunning()) {
     SetComputing(false);
     QCoreApplication::instance()->removeEventFilter(this);
@@ -303,6 +457,8 @@ void TForm1::Edit6Change() {
 
 void TForm1::StartCommand() {
   if (CommandRunning()) return;
+  Edit1->Remember(Edit1->text());
+  SetInputEnabled(false);
   QCoreApplication::instance()->installEventFilter(this);
   ProgressPanel_->Reset();
   SetComputing(true);
@@ -318,6 +474,7 @@ void TForm1::CancelCommand() {
 void TForm1::CommandEnded() {
   SetComputing(false);
   QCoreApplication::instance()->removeEventFilter(this);
+  SetInputEnabled(true);
 }
 
 void TForm1::SetComputing(bool computing) {
@@ -378,7 +535,10 @@ void TForm1::ShowMessage(const std::string& text, const std::string& caption) {
 
 void TForm1::ShowErrorBox(const std::string& text) { ShowModalBox(ProgramName, text, true); }
 
-void TForm1::ShowCancelled(const std::string& text) { SetGridRow(1, text); }
+void TForm1::ShowCancelled(const std::string& text) {
+  SetGridRow(0, "");
+  SetGridRow(1, text);
+}
 
 void TForm1::Progress(std::int64_t done, std::int64_t total) {
   ProgressPanel_->Report(done, total,
@@ -397,6 +557,17 @@ void TForm1::ShowModalBox(const std::string& caption, const std::string& text, b
   box.setText(QString::fromStdString(text));
   box.setIcon(error ? QMessageBox::Critical : QMessageBox::NoIcon);
   box.setStandardButtons(QMessageBox::Ok);
+  // A box is as wide as its text; a short text would leave no room for its
+  // caption beside the title bar's buttons, which window managers draw in a
+  // bold title font.
+  QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  titleFont.setBold(true);
+  const int button = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 24);
+  const int wanted = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) +
+                     TitleBarButtons * button;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
   SetComputing(computing);
 }

@@ -6,17 +6,27 @@
 // the repeat count and the stored results, the window none of its own.
 // A command computes on a worker thread while the window stays live: a busy
 // cursor at once, a progress panel with Cancel after half a second, Esc and
-// closing cancel too, and no other key or click reaches the controls until
-// the command has ended. Its methods are called on the window's thread only.
+// closing cancel too, and the input controls show as disabled and take no
+// key or click until the command has ended; then they are given back as they
+// were, the focus and the fields' selections included. A window that the
+// display destroys ends its command and the program as closing does. The
+// controls whose text is black keep it under a light desktop palette and
+// take the palette's text colour under a dark one. The expression field
+// recalls earlier commands (ExpressionEdit.h). Its methods are called on
+// the window's thread only.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EvaluateCommand.h"
+#include "HistoryFile.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -28,6 +38,8 @@ class QTimer;
 namespace veltrix {
 
 class TCommandRunner;
+class TDisplayWatch;
+class TExpressionEdit;
 class TGIFImage;
 class TProgressPanel;
 class TUpDown;
@@ -44,11 +56,18 @@ QString PictureFileBeside(const QString& executableFolder);
 // there, otherwise at the absolute path of the configured installation.
 QString DefaultPictureFile();
 
+// Under this palette the controls whose text is black take the palette's
+// text colour instead: its window colour is darker than its text colour.
+bool IsDarkPalette(const QPalette& palette);
+
 class TForm1 : public QWidget, public TCalculatorWindow {
   Q_OBJECT
 
  public:
+  // historyFile: where the recall of the expression field is kept, shared
+  // with veltrix-cli; empty keeps it for this run only.
   explicit TForm1(const QString& pictureFile = DefaultPictureFile(),
+                  const std::string& historyFile = DefaultHistoryPath(),
                   QWidget* parent = nullptr);
   // A command still running is cancelled and waited for.
   ~TForm1() override;
@@ -68,7 +87,7 @@ class TForm1 : public QWidget, public TCalculatorWindow {
   void SetGridRow(int row, const std::string& text) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void ShowErrorBox(const std::string& text) override;
-  // Row 1 says why no answer came; no box.
+  // Row 1 says why no answer came, below an empty title row; no box.
   void ShowCancelled(const std::string& text) override;
   void Progress(std::int64_t done, std::int64_t total) override;
 
@@ -81,13 +100,22 @@ class TForm1 : public QWidget, public TCalculatorWindow {
   // While a command runs: Esc cancels, the Cancel button acts, and every
   // other key, click, wheel turn or drop meant for this window is dropped.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  friend class TDisplayWatch;
+
   void CreatePanel1();
   void CreatePanel2();
   void CreatePanel3();
   void CreateStringGrid1();
   void SetTabOrder();
+  void SetAccessibleNames();
+  void ApplyTextColours();
+  // Off while a command runs; on again as they were before.
+  void SetInputEnabled(bool enabled);
+  // The display destroyed the window: as a close, with nothing left to show.
+  void DisplayDestroyed();
 
   void Button1Click();
   void UpDown1Click();
@@ -111,9 +139,20 @@ class TForm1 : public QWidget, public TCalculatorWindow {
   QElapsedTimer ComputingClock_;
   QTimer* PanelDelay_ = nullptr;
   TProgressPanel* ProgressPanel_ = nullptr;
+  std::unique_ptr<TDisplayWatch> DisplayWatch_;
+  // The controls whose text is black under a light palette.
+  std::vector<QWidget*> BlackText_;
+  // What a command's start took from the controls, to give back at its end.
+  QPointer<QWidget> FocusBefore_;
+  struct TSelection {
+    QLineEdit* Edit;
+    QString Text;
+    int Cursor, Start, Length;
+  };
+  std::vector<TSelection> SelectionsBefore_;
 
   TGIFImage* GIFImage1 = nullptr;
-  QLineEdit* Edit1 = nullptr;
+  TExpressionEdit* Edit1 = nullptr;
   QLineEdit* Edit2 = nullptr;
   QLineEdit* Edit3 = nullptr;
   QLineEdit* Edit4 = nullptr;
@@ -121,6 +160,7 @@ class TForm1 : public QWidget, public TCalculatorWindow {
   QLineEdit* Edit6 = nullptr;
   QLineEdit* Edit7 = nullptr;
   QCheckBox* CheckBox1 = nullptr;
+  QWidget* RadioGroup1 = nullptr;
   QRadioButton* RadioReal = nullptr;
   QRadioButton* RadioComplex = nullptr;
   QPushButton* Button1 = nullptr;

@@ -20,6 +20,8 @@ namespace {
 
 class TScriptedForm : public veltrix::TForm1 {
  public:
+  // The sample commands stay out of the user's history.
+  TScriptedForm() : TForm1(veltrix::DefaultPictureFile(), "") {}
   void ShowMessage(const std::string& text, const std::string& caption) override {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   }

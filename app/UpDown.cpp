@@ -1,5 +1,7 @@
 #include "UpDown.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -20,12 +22,64 @@ QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow) {
   return button;
 }
 
+class TUpDownAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit TUpDownAccessible(TUpDown* spinner) : QAccessibleWidget(spinner, QAccessible::SpinBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text type) const override {
+    if (type == QAccessible::Value) return QString::number(Spinner()->Position());
+    return QAccessibleWidget::text(type);
+  }
+
+  QVariant currentValue() const override { return Spinner()->Position(); }
+  void setCurrentValue(const QVariant& value) override {
+    Spinner()->Step(value.toInt() - Spinner()->Position());
+  }
+  QVariant maximumValue() const override { return Spinner()->Maximum(); }
+  QVariant minimumValue() const override { return Spinner()->Minimum(); }
+  QVariant minimumStepSize() const override { return 1; }
+
+  QStringList actionNames() const override {
+    return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name == increaseAction())
+      Spinner()->Step(+1);
+    else if (name == decreaseAction())
+      Spinner()->Step(-1);
+    else
+      QAccessibleWidget::doAction(name);
+  }
+  QStringList keyBindingsForAction(const QString& name) const override {
+    if (name == increaseAction()) return {QStringLiteral("Up")};
+    if (name == decreaseAction()) return {QStringLiteral("Down")};
+    return QAccessibleWidget::keyBindingsForAction(name);
+  }
+
+ private:
+  TUpDown* Spinner() const { return static_cast<TUpDown*>(widget()); }
+};
+
+QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String(TUpDown::staticMetaObject.className()) && object->isWidgetType())
+    return new TUpDownAccessible(static_cast<TUpDown*>(object));
+  return nullptr;
+}
+
 }  // namespace
 
 TUpDown::TUpDown(QWidget* parent)
     : QWidget(parent),
       Up_(MakeArrow(this, Qt::UpArrow)),
       Down_(MakeArrow(this, Qt::DownArrow)) {
+  static const bool accessible = (QAccessible::installFactory(AccessibleFactory), true);
+  static_cast<void>(accessible);
+  Up_->setAccessibleName(QStringLiteral("Up"));
+  Down_->setAccessibleName(QStringLiteral("Down"));
   setFocusPolicy(Qt::TabFocus);
   connect(Up_, &QToolButton::clicked, this, [this] { Step(+1); });
   connect(Down_, &QToolButton::clicked, this, [this] { Step(-1); });
@@ -45,6 +99,8 @@ void TUpDown::Step(int delta) {
   const int next = std::clamp(Position_ + delta, Min_, Max_);
   if (next == Position_) return;
   Position_ = next;
+  QAccessibleValueChangeEvent changed(this, Position_);
+  QAccessible::updateAccessibility(&changed);
   emit Click();
 }
 

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   }
 
   veltrix::TForm1 Form1;
+  QApplication::setWindowIcon(Form1.windowIcon());
   Form1.show();
   return application.exec();
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkgconf
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev xvfb xauth fonts-dejavu-core
+  qt6-base-dev libxcb1-dev xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
   libmuparser-dev libxbyak-dev
   nlohmann-json3-dev qt6-svg-dev

@@ -2,6 +2,9 @@
 // start no second command, a long command leaves the event loop running and
 // shows its progress, Cancel, Esc and closing end it, input made meanwhile is
 // dropped, and every command gives what it gives on the window's own thread.
+#include <xcb/xcb.h>
+
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -205,7 +208,8 @@ TEST_P(Cancelling, EndsTheCommandWithNoAnswerAndRowOneSaysWhy) {
   ASSERT_TRUE(CommandEnds(*form));
 
   EXPECT_EQ(Answer(), Real(5, 3));
-  EXPECT_EQ(GridRow(0), QStringLiteral("Parsing errors"));
+  // No title of an earlier command stands above the cancel.
+  EXPECT_EQ(GridRow(0), QString());
   EXPECT_EQ(GridRow(1), QStringLiteral("Evaluation cancelled"));
   for (int row = 2; row <= 5; ++row) EXPECT_EQ(GridRow(row), QString()) << row;
   EXPECT_TRUE(form->Boxes.empty());
@@ -247,8 +251,6 @@ TEST_F(LongCommand, KeysAndClicksDuringARunStartNothingThenOrAfterwards) {
   Control<QCheckBox>("CheckBox1")->setChecked(true);
   StartWithEvaluate(kIntegral, kEndless);
   ASSERT_TRUE(Eventually([&] { return Panel()->isVisible(); }));
-  // Evaluate, which was clicked.
-  QWidget* const focus = QApplication::focusWidget();
 
   QLineEdit* expression = Edit("Edit1");
   QTest::keyClicks(expression, "+9");
@@ -280,12 +282,54 @@ TEST_F(LongCommand, KeysAndClicksDuringARunStartNothingThenOrAfterwards) {
   EXPECT_EQ(expression->text(), QString::fromLatin1(kIntegral));
   EXPECT_EQ(Edit("Edit2")->text(), QStringLiteral("0"));
   EXPECT_EQ(Edit("Edit6")->text(), QString::fromLatin1(kEndless));
-  EXPECT_EQ(QApplication::focusWidget(), focus);
+  // Evaluate, which was clicked.
+  EXPECT_EQ(QApplication::focusWidget(), Control("Button1"));
   EXPECT_EQ(Spinner()->Position(), 3);
   EXPECT_EQ(form->Mode(), TNumberMode::nmReal);
   EXPECT_TRUE(form->MeasureTime());
   EXPECT_EQ(GridRow(1), QStringLiteral("Evaluation cancelled"));
   EXPECT_EQ(Answer(), QStringLiteral("0"));
+}
+
+// The controls look as they behave: disabled while the command runs, and
+// given back as they were, the focus and a field's selection included.
+TEST_F(LongCommand, TheControlsShowDisabledWhileACommandRunsAndComeBackAsTheyWere) {
+  ShowActive();
+  const char* const inputs[] = {"Edit1", "Edit2", "Edit3",  "Edit4",       "Edit5",   "Edit6",
+                                "Edit7", "CheckBox1", "RadioGroup1", "Button1", "UpDown1"};
+  form->SetFieldText(TField::fdExpression, kIntegral);
+  form->SetFieldText(TField::fdRepeatCount, kEndless);
+  form->SetFieldText(TField::fdLetters, "xyz");
+  QLineEdit* letters = Edit("Edit7");
+  letters->setFocus();
+  letters->setSelection(3, -2);  // "yz", selected from its end
+  QTest::keyClick(letters, Qt::Key_Return);
+  ASSERT_TRUE(form->CommandRunning());
+  for (const char* name : inputs) EXPECT_FALSE(Control(name)->isEnabled()) << name;
+  EXPECT_TRUE(Control("StringGrid1")->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  ASSERT_TRUE(CommandEnds(*form));
+  for (const char* name : inputs) EXPECT_TRUE(Control(name)->isEnabled()) << name;
+  EXPECT_EQ(QApplication::focusWidget(), letters);
+  EXPECT_EQ(letters->selectedText(), QStringLiteral("yz"));
+  EXPECT_EQ(letters->cursorPosition(), 1);
+}
+
+// xdotool windowclose destroys the X window, which the display then reports.
+TEST_F(LongCommand, AWindowTheDisplayDestroysEndsItsCommandAndClosesAsItWould) {
+  ShowActive();
+  StartWithEvaluate(kIntegral, kEndless);
+  xcb_destroy_notify_event_t destroyed{};
+  destroyed.response_type = XCB_DESTROY_NOTIFY;
+  destroyed.event = destroyed.window = static_cast<xcb_window_t>(form->winId());
+  qintptr result = 0;
+  QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"),
+                                                          &destroyed, &result);
+  ASSERT_TRUE(CommandEnds(*form));
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(GridRow(1), QStringLiteral("Evaluation cancelled"));
 }
 
 TEST_F(LongCommand, DestroyingTheWindowCancelsAndWaitsForTheCommand) {

@@ -1,15 +1,20 @@
 // The main window driven through its running widgets on the offscreen
 // platform: the controls' places and fonts, the keyboard, the spinner, the repeat
 // count, the grid and the picture. Message boxes are recorded, not shown.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMovie>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QToolButton>
+#include <cmath>
 
 #include "EvalError.h"
 #include "GifImage.h"
@@ -215,6 +220,142 @@ TEST_F(WindowTest, SpinnerRunsTheCommandOnlyWhenItsPositionChanges) {
   EXPECT_EQ(Answer(), Real(5, 0));
 }
 
+// The contrast ratio of two colours, as accessibility guidelines reckon it.
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a) + 0.05, lb = luminance(b) + 0.05;
+  return std::max(la, lb) / std::min(la, lb);
+}
+
+// A dark desktop: the colours of qt6ct's "darker" scheme.
+QPalette DarkPalette() {
+  QPalette dark;
+  const std::pair<QPalette::ColorRole, const char*> colours[] = {
+      {QPalette::WindowText, "#ffffff"}, {QPalette::Button, "#424245"},
+      {QPalette::Light, "#979797"},      {QPalette::Midlight, "#5e5c5b"},
+      {QPalette::Dark, "#302f2e"},       {QPalette::Mid, "#4a4947"},
+      {QPalette::Text, "#ffffff"},       {QPalette::BrightText, "#ffffff"},
+      {QPalette::ButtonText, "#ffffff"}, {QPalette::Base, "#3d3d3d"},
+      {QPalette::Window, "#222020"},     {QPalette::Shadow, "#e7e4e0"},
+      {QPalette::Highlight, "#12608a"},  {QPalette::HighlightedText, "#f9f9f9"}};
+  for (const auto& [role, colour] : colours) dark.setColor(role, QColor(QString::fromLatin1(colour)));
+  return dark;
+}
+
+// Every text of the window against its own background, the grid's title row
+// and cells included, under the desktop's light palette and after a switch
+// to a dark one; under the light one the controls set black stay black.
+TEST_F(WindowTest, EveryTextIsReadableUnderALightAndADarkPalette) {
+  const QPalette light = QApplication::palette();
+  ASSERT_FALSE(IsDarkPalette(light));
+  ASSERT_TRUE(IsDarkPalette(DarkPalette()));
+  struct TRestore {
+    QPalette palette;
+    ~TRestore() { QApplication::setPalette(palette); }
+  } restore{light};
+  for (const bool dark : {false, true}) {
+    if (dark) {
+      QApplication::setPalette(DarkPalette());
+      QApplication::processEvents();  // the window hears of it through its event loop
+    }
+    EXPECT_EQ(Edit("Edit1")->palette().color(QPalette::Text),
+              dark ? QColor(Qt::white) : QColor(Qt::black));
+    for (QWidget* control : form->findChildren<QWidget*>()) {
+      if (qobject_cast<QLabel*>(control) == nullptr && qobject_cast<QLineEdit*>(control) == nullptr &&
+          qobject_cast<QAbstractButton*>(control) == nullptr && qobject_cast<QGroupBox*>(control) == nullptr)
+        continue;
+      const QPalette& colours = control->palette();
+      EXPECT_GE(Contrast(colours.color(control->foregroundRole()), colours.color(control->backgroundRole())),
+                4.5)
+          << control->objectName().toStdString() << " " << control->metaObject()->className()
+          << (dark ? " dark" : " light");
+    }
+    auto* grid = Control<QTableWidget>("StringGrid1");
+    const QColor text = grid->palette().color(QPalette::Text);
+    EXPECT_GE(Contrast(text, grid->palette().color(QPalette::Base)), 4.5) << dark;
+    EXPECT_GE(Contrast(text, grid->item(0, 0)->background().color()), 4.5) << dark;
+  }
+}
+
+TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
+  const struct {
+    const char* control;
+    const char* name;
+  } names[] = {{"Edit1", "Complex or Real expression"}, {"Edit7", "Valid variables"},
+               {"Edit2", "First var"}, {"Edit3", "Second var"}, {"Edit4", "Third var"},
+               {"Edit6", "Times to evaluate"}, {"CheckBox1", "Measure Time"},
+               {"RadioGroup1", "Evaluation"}, {"Button1", "Evaluate"}, {"Edit5", "Answer"},
+               {"UpDown1", "Decimals"}, {"StringGrid1", "Messages"}};
+  for (const auto& n : names) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Control(n.control));
+    ASSERT_NE(accessible, nullptr) << n.control;
+    EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromLatin1(n.name)) << n.control;
+  }
+  for (QRadioButton* item : Control("RadioGroup1")->findChildren<QRadioButton*>())
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name), item->text());
+  EXPECT_EQ(Control<QLabel>("Label9")->buddy(), Edit("Edit2"));
+}
+
+// A screen reader reads the spinner as a spin box of 0 to 9 and moves it as
+// a click does: one step, the command run, nothing past either end.
+TEST_F(WindowTest, TheSpinnerIsASpinBoxToAssistiveTechnology) {
+  QAccessibleInterface* spinner = QAccessible::queryAccessibleInterface(Spinner());
+  ASSERT_NE(spinner, nullptr);
+  EXPECT_EQ(spinner->role(), QAccessible::SpinBox);
+  QAccessibleValueInterface* value = spinner->valueInterface();
+  QAccessibleActionInterface* actions = spinner->actionInterface();
+  ASSERT_NE(value, nullptr);
+  ASSERT_NE(actions, nullptr);
+  EXPECT_EQ(value->currentValue().toInt(), 3);
+  EXPECT_EQ(value->minimumValue().toInt(), 0);
+  EXPECT_EQ(value->maximumValue().toInt(), 9);
+  EXPECT_EQ(spinner->text(QAccessible::Value), QStringLiteral("3"));
+  EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::increaseAction()));
+  EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::decreaseAction()));
+  std::vector<QString> arrows;
+  for (int i = 0; i < spinner->childCount(); ++i) arrows.push_back(spinner->child(i)->text(QAccessible::Name));
+  EXPECT_EQ(arrows, (std::vector<QString>{QStringLiteral("Up"), QStringLiteral("Down")}));
+
+  form->SetFieldText(TField::fdExpression, "1/3");
+  actions->doAction(QAccessibleActionInterface::increaseAction());
+  ASSERT_TRUE(CommandEnds(*form));
+  EXPECT_EQ(value->currentValue().toInt(), 4);
+  EXPECT_EQ(Answer(), Real(1.0 / 3, 4));
+  value->setCurrentValue(9);
+  ASSERT_TRUE(CommandEnds(*form));
+  EXPECT_EQ(Answer(), Real(1.0 / 3, 9));
+  actions->doAction(QAccessibleActionInterface::increaseAction());
+  EXPECT_FALSE(form->CommandRunning());
+  EXPECT_EQ(value->currentValue().toInt(), 9);
+}
+
+// Fusion draws the default button alike with and without the focus.
+TEST_F(WindowTest, KeyboardFocusOnEvaluateLooksUnlikeItsDefaultFrame) {
+  ASSERT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+  ShowActive();
+  auto* evaluate = Control<QPushButton>("Button1");
+  Edit("Edit5")->setFocus(Qt::TabFocusReason);
+  const QImage unfocused = evaluate->grab().toImage();
+  QTest::keyClick(Edit("Edit5"), Qt::Key_Backtab);
+  QTest::keyClick(Control("RadioGroup1")->findChildren<QRadioButton*>().at(0), Qt::Key_Backtab);
+  ASSERT_TRUE(evaluate->hasFocus());
+  EXPECT_TRUE(evaluate->isDefault());
+  EXPECT_NE(evaluate->grab().toImage(), unfocused);
+}
+
+TEST_F(WindowTest, ShowsTheShippedIcon) {
+  const QIcon icon = form->windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QImage image = icon.pixmap(64, 64).toImage();
+  ASSERT_EQ(image.size(), QSize(64, 64));
+  EXPECT_NE(image.pixelColor(32, 32), image.pixelColor(0, 0)) << "drawn, not blank";
+}
+
 TEST(UpDownTest, StepsByOneWithinItsRangeWithoutWrapping) {
   App();
   const struct {
@@ -413,6 +554,10 @@ TEST(MessageBoxTest, AreModalWithTheTextTheCaptionAndOneOkButton) {
       EXPECT_EQ(box->icon(), c.icon);
       EXPECT_TRUE(box->isModal());
       EXPECT_EQ(box->buttons().size(), 1);
+      // Room for the caption beside four title-bar buttons.
+      const int caption = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont))
+                              .horizontalAdvance(box->windowTitle());
+      EXPECT_GE(box->width(), caption + 4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight));
     });
     if (c.error)
       form.ShowErrorBox("12 msec");

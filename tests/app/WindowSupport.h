@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -36,6 +37,12 @@ namespace veltrix {
 inline constexpr int kCommandTimeoutMs = 120000;
 
 inline QApplication& App() {
+  // The windows' recall keeps its file here, away from the user's own.
+  static const bool stateHome = [] {
+    static QTemporaryDir folder;
+    return qputenv("XDG_STATE_HOME", folder.path().toLocal8Bit());
+  }();
+  static_cast<void>(stateHome);
   static int argc = 1;
   static char name[] = "window_test";
   static char* argv[] = {name, nullptr};

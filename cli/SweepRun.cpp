@@ -191,8 +191,7 @@ int RunSweepForm(const TCliOptions& options, const std::string& expression,
   const auto cancelled = [&] {
     if (plot) plot->Abandon();
     if (json)
-      out << "{\"status\": " << static_cast<int>(ceCancelled) << ", \"messages\": [\"" << CancelledText
-          << "\"]}\n";
+      MakeOutputWriter(TOutputFormat::ofJson, out, err)->Interrupted();
     else
       err << CancelledText << '\n';
     out.flush();

@@ -1,15 +1,12 @@
 #include "SweepTable.h"
 
 #include <charconv>
-#include <nlohmann/json.hpp>
+
+#include "JsonLine.h"
 
 namespace veltrix {
 
 namespace {
-
-std::string JsonString(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -48,7 +45,6 @@ TSweepTable::TSweepTable(std::ostream& out, TTableFormat format, TNumberMode mod
   }
   Columns_.push_back("status");
   Columns_.push_back("messages");
-  for (const std::string& name : Columns_) JsonKeys_.push_back(JsonString(name) + ": ");
 }
 
 std::vector<std::string> TSweepTable::Columns() const { return Columns_; }
@@ -67,57 +63,66 @@ void TSweepTable::Start() {
 
 void TSweepTable::Format(const TPointResult& point, std::string& row) const {
   row.clear();
-  const bool answered = point.HasAnswer();
-  const bool json = Format_ == TTableFormat::tfJson;
-  const char separator = Format_ == TTableFormat::tfCsv ? ',' : '\t';
+  const std::vector<std::string> messages =
+      point.Outcome == TCommandOutcome::ocAnswer ? std::vector<std::string>{}
+                                                 : PointMessages(point, Mode_);
+  if (Format_ == TTableFormat::tfJson)
+    FormatJson(point, messages, row);
+  else
+    FormatDelimited(point, messages, row);
+}
+
+// The columns as keys; a point without an answer has null for it and its parts.
+void TSweepTable::FormatJson(const TPointResult& point, const std::vector<std::string>& messages,
+                             std::string& row) const {
+  TJsonLine line(row);
   std::size_t column = 0;
-  // The next column's start: its key in JSON, the separator in the others.
-  const auto next = [&] {
-    if (json) {
-      row += column == 0 ? "{" : ", ";
-      row += JsonKeys_[column];
-    } else if (column > 0) {
-      row += separator;
-    }
-    ++column;
-  };
+  for (std::size_t a = 0; a < Letters_.size(); ++a) line.Number(Columns_[column++], point.Coordinates[a]);
+  const bool answered = point.HasAnswer();
+  if (answered)
+    line.Text(Columns_[column++], PointAnswer(point, Mode_, Decimals_));
+  else
+    line.Null(Columns_[column++]);
+  const std::size_t parts = Mode_ == TNumberMode::nmReal ? 1 : 2;
+  for (std::size_t p = 0; p < parts; ++p) {
+    if (answered)
+      line.Number(Columns_[column++], p == 0 ? point.Value.re : point.Value.im);
+    else
+      line.Null(Columns_[column++]);
+  }
+  line.Integer(Columns_[column++], point.Status);
+  line.Texts(Columns_[column], messages);
+  line.End();
+}
+
+// Text and CSV: the fields between separators, empty where there is no
+// answer, the messages joined; CSV quotes a field where it must.
+void TSweepTable::FormatDelimited(const TPointResult& point,
+                                  const std::vector<std::string>& messages,
+                                  std::string& row) const {
+  const bool csv = Format_ == TTableFormat::tfCsv;
+  const char separator = csv ? ',' : '\t';
   const auto number = [&](double x) {
     char buffer[32];
     row.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
   };
   for (std::size_t a = 0; a < Letters_.size(); ++a) {
-    next();
     number(point.Coordinates[a]);
+    row += separator;
   }
-  next();
   const std::string answer = PointAnswer(point, Mode_, Decimals_);
-  if (json)
-    row += answered ? JsonString(answer) : "null";
-  else
-    row += Format_ == TTableFormat::tfCsv ? CsvField(answer) : answer;
+  row += csv ? CsvField(answer) : answer;
   const std::size_t parts = Mode_ == TNumberMode::nmReal ? 1 : 2;
   for (std::size_t p = 0; p < parts; ++p) {
-    next();
-    if (answered)
-      number(p == 0 ? point.Value.re : point.Value.im);
-    else if (json)
-      row += "null";
+    row += separator;
+    if (point.HasAnswer()) number(p == 0 ? point.Value.re : point.Value.im);
   }
-  next();
-  row += static_cast<char>('0' + point.Status);
-  next();
-  const std::vector<std::string> messages =
-      point.Outcome == TCommandOutcome::ocAnswer ? std::vector<std::string>{}
-                                                 : PointMessages(point, Mode_);
-  if (json) {
-    row += '[';
-    for (std::size_t m = 0; m < messages.size(); ++m) row += (m > 0 ? ", " : "") + JsonString(messages[m]);
-    row += "]}\n";
-  } else {
-    const std::string joined = Joined(messages);
-    row += Format_ == TTableFormat::tfCsv ? CsvField(joined) : joined;
-    row += Format_ == TTableFormat::tfCsv ? "\r\n" : "\n";
-  }
+  row += separator;
+  row += std::to_string(point.Status);
+  row += separator;
+  const std::string joined = Joined(messages);
+  row += csv ? CsvField(joined) : joined;
+  row += csv ? "\r\n" : "\n";
 }
 
 void TSweepTable::Point(const TPointResult& point) { Out_ << point.Row; }
@@ -125,7 +130,10 @@ void TSweepTable::Point(const TPointResult& point) { Out_ << point.Row; }
 void TSweepTable::Flush() { Out_.flush(); }
 
 void TSweepTable::Time(std::int64_t milliseconds) {
-  if (Format_ == TTableFormat::tfJson) Out_ << "{\"time_ms\": " << milliseconds << "}\n";
+  if (Format_ != TTableFormat::tfJson) return;
+  std::string line;
+  TJsonLine(line).Integer("time_ms", milliseconds).End();
+  Out_ << line;
 }
 
 }  // namespace veltrix

@@ -39,6 +39,10 @@ class TSweepTable final : public TSweepSink {
 
  private:
   void Row(const std::vector<std::string>& fields);
+  void FormatJson(const TPointResult& point, const std::vector<std::string>& messages,
+                  std::string& row) const;
+  void FormatDelimited(const TPointResult& point, const std::vector<std::string>& messages,
+                       std::string& row) const;
 
   std::ostream& Out_;
   TTableFormat Format_;
@@ -46,7 +50,6 @@ class TSweepTable final : public TSweepSink {
   int Decimals_;
   std::vector<std::string> Letters_;
   std::vector<std::string> Columns_;
-  std::vector<std::string> JsonKeys_;  // "x": and so on, ready to write
 };
 
 }  // namespace veltrix

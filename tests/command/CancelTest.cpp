@@ -231,24 +231,19 @@ TEST(Progress, CountsRepetitionsThatPollFromInside) {
 }
 
 // A report may compute in floating point and leave flags behind; the command
-// must still see only its own evaluation's faults. The integral is sized to
-// run about two seconds, so that reports come while it runs.
+// must still see only its own evaluation's faults. The integral grows until
+// reports come while it runs, however fast or loaded the machine is.
 TEST(Progress, AReportsFlagsDoNotReachTheCommand) {
   TProgressWindow window(TNumberMode::nmReal);
-  window.Set("simpson(sin(x)*x, 0, 1, 100000, x)", "1");
-  TEvaluateCommand command;
-  const TClock::time_point start = TClock::now();
-  command.Evaluate(window);
-  const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
-  const long count = std::max(100000L, static_cast<long>(100000 * 2.0 / std::max(seconds, 1e-6)));
-  const std::string integral = "simpson(sin(x)*x, 0, 1, " + std::to_string(std::min(count, 2000000000L)) + ", x)";
-
-  window.Set(integral, "1");
   window.OnProgress = [](std::int64_t, std::int64_t) {
     std::feraiseexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
   };
-  command.Evaluate(window);
-  EXPECT_FALSE(window.Reports.empty()) << "the integral ended within its first second";
+  TEvaluateCommand command;
+  for (long count = 100000; window.Reports.empty() && count <= 2000000000L; count *= 4) {
+    window.Set("simpson(sin(x)*x, 0, 1, " + std::to_string(count) + ", x)", "1");
+    command.Evaluate(window);
+  }
+  ASSERT_FALSE(window.Reports.empty()) << "no integral ran past its first second";
   EXPECT_EQ(window.Boxes(), std::vector<std::string>{});
   EXPECT_EQ(window.Fields[TField::fdAnswer], "0.301");
 }

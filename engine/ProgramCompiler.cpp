@@ -14,11 +14,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "BlockStack.h"
 #include "EvaluatorCore.h"
 #include "ExprTree.h"
 #include "ProgramCode.h"
 #include "RealFunctions.h"
+#include "TaskStack.h"
 
 namespace veltrix::program {
 
@@ -114,98 +114,6 @@ class TCompiler {
   // value of its own, and of the fourth argument, which "if" has not: a
   // chain of a million terms keeps a million tasks, so each byte counts.
   static constexpr int CompareLeft = 0, CompareRight = 3;
-
-  struct TTask {
-    const TExprNode* Node = nullptr;
-    std::uint32_t Level = 0;  // the depth of the node's own intermediate slot
-    std::uint8_t Step = 0;
-    std::uint8_t Pending = 0;  // the operand a started child delivers to
-    std::uint32_t Slot[4] = {NoSlot, NoSlot, NoSlot, NoSlot};
-    std::uint32_t Held = 0;  // intermediate slots its computed operands hold
-    std::uint32_t Jump = 0;  // an instruction whose target is still to be set
-    std::uint32_t Result = NoSlot;
-  };
-
-  // The tasks still to finish. Only the top one is worked on: every other
-  // waits for the child above it and is kept packed, its node, level and
-  // step with only the fields that differ from a fresh task's. A chain of a
-  // million terms keeps a million tasks at 16 to 20 bytes each.
-  class TTaskStack {
-   public:
-    bool empty() const { return Size_ == 0; }
-    std::size_t size() const { return Size_; }
-    // The compiler reaches only the top task: after it starts a child it
-    // returns before it looks at its own task again.
-    TTask& operator[]([[maybe_unused]] std::size_t index) {
-      assert(index + 1 == Size_);
-      return Top_;
-    }
-    TTask& back() { return Top_; }
-    void push_back(const TTask& task) {
-      if (Size_ > 0) Pack();
-      Top_ = task;
-      ++Size_;
-    }
-    void pop_back() {
-      if (--Size_ > 0) Unpack();
-    }
-
-   private:
-    struct TPacked {
-      const TExprNode* Node;
-      std::uint32_t Level;
-      std::uint8_t Step, Pending;
-      std::uint8_t Stored;  // one bit for each field kept in Fields_
-    };
-
-    static constexpr TTask Fresh{};
-
-    // Slot[0] to Slot[3], Held, Jump and Result, in this order, each kept
-    // only when it differs from a fresh task's.
-    void Pack() {
-      TPacked packed{Top_.Node, Top_.Level, Top_.Step, Top_.Pending, 0};
-      std::uint8_t bit = 1;
-      const auto keep = [&](std::uint32_t value, std::uint32_t fresh) {
-        if (value != fresh) {
-          packed.Stored |= bit;
-          Fields_.push_back(value);
-        }
-        bit = static_cast<std::uint8_t>(bit << 1);
-      };
-      for (int k = 0; k < 4; ++k) keep(Top_.Slot[k], Fresh.Slot[k]);
-      keep(Top_.Held, Fresh.Held);
-      keep(Top_.Jump, Fresh.Jump);
-      keep(Top_.Result, Fresh.Result);
-      Packed_.push_back(packed);
-    }
-    void Unpack() {
-      const TPacked packed = Packed_.back();
-      Packed_.pop_back();
-      Top_ = Fresh;
-      Top_.Node = packed.Node;
-      Top_.Level = packed.Level;
-      Top_.Step = packed.Step;
-      Top_.Pending = packed.Pending;
-      if (packed.Stored == 0) return;
-      std::uint8_t bit = 1 << 7;
-      const auto take = [&](std::uint32_t& field) {
-        bit = static_cast<std::uint8_t>(bit >> 1);
-        if ((packed.Stored & bit) != 0) {
-          field = Fields_.back();
-          Fields_.pop_back();
-        }
-      };
-      take(Top_.Result);
-      take(Top_.Jump);
-      take(Top_.Held);
-      for (int k = 3; k >= 0; --k) take(Top_.Slot[k]);
-    }
-
-    TTask Top_;
-    TBlockStack<TPacked> Packed_;
-    TBlockStack<std::uint32_t> Fields_;
-    std::size_t Size_ = 0;
-  };
 
   static bool IsLeaf(std::uint8_t code) {
     return code == Traits::Number || Traits::IsConstant(code) ||
@@ -353,22 +261,20 @@ class TCompiler {
     const bool fused = IsFusedCondition(condition);
     switch (Tasks_[t].Step) {
       case 0:
-        if (fused) {
-          Tasks_[t].Step = 1;
-          if (!Operand(t, CompareLeft, condition->Child1)) return false;
-        } else {
-          Tasks_[t].Step = 2;
-          if (!Operand(t, 0)) return false;
-          goto test;
-        }
+        // A fused comparison computes its two operands (steps 0 and 1), any
+        // other condition its own value (step 0 alone).
+        Tasks_[t].Step = fused ? 1 : 2;
+        if (!Operand(t, fused ? CompareLeft : 0, fused ? condition->Child1 : condition))
+          return false;
         [[fallthrough]];
       case 1:
-        Hold(t, CompareLeft);
-        Tasks_[t].Step = 2;
-        if (!Operand(t, CompareRight, condition->Child2)) return false;
+        if (fused) {
+          Hold(t, CompareLeft);
+          Tasks_[t].Step = 2;
+          if (!Operand(t, CompareRight, condition->Child2)) return false;
+        }
         [[fallthrough]];
-      case 2:
-      test: {
+      case 2: {
         TTask& task = Tasks_[t];
         TInstruction in;
         if (fused) {

@@ -99,125 +99,172 @@ class TBothSinks final : public TSweepSink {
   TCancelToken& Stop_;
 };
 
+// The sweep form's steps, in order: the plan and the picture's settings, the
+// picture's file, the run with its sinks and progress line, and the report
+// of how it ended. Each step that refuses has said why on err.
+class TSweepForm {
+ public:
+  TSweepForm(const TCliOptions& options, const std::string& expression, TCancelToken& cancel,
+             std::ostream& out, std::ostream& err, bool showProgress)
+      : Options_(options), Settings_(options.Settings), Expression_(expression), Cancel_(cancel),
+        Out_(out), Err_(err), ShowProgress_(showProgress),
+        Json_(options.Format == TOutputFormat::ofJson) {}
+
+  int Run() {
+    if (const auto refusal = MakePlan()) return Refuse(*refusal);
+    if (const auto refusal = OpenPlot()) return Refuse(*refusal);
+    std::chrono::milliseconds elapsed{};
+    const TSweepOutcome outcome = Sweep(elapsed);
+    return Report(outcome, elapsed);
+  }
+
+ private:
+  int Refuse(const TRefusal& refusal) {
+    Err_ << "veltrix-cli: " << refusal.Message << '\n';
+    Err_.flush();
+    return ceUsage;
+  }
+
+  // The axes, the jobs, the picture's format and size and the values of the
+  // letters that no sweep sets.
+  std::optional<TRefusal> MakePlan() {
+    Plan_.Mode = Settings_.Mode;
+    Plan_.Expression = Expression_;
+    Plan_.Letters = Settings_.Letters;
+    Plan_.Jobs = Options_.Jobs > 0
+                     ? Options_.Jobs
+                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (auto refusal = ReadAxes(Options_, Plan_.Axes)) return refusal;
+    if (Options_.Plot) {
+      PlotFormat_ = PlotFormatOf(*Options_.Plot);
+      if (!PlotFormat_)
+        return TRefusal{"--plot '" + *Options_.Plot + "': the name must end in .png or .svg"};
+      if (Options_.PlotSize) {
+        const auto size = ReadPlotSize(*Options_.PlotSize);
+        if (!size)
+          return TRefusal{"--plot-size '" + *Options_.PlotSize + "': must be WxH, each from " +
+                          std::to_string(MinPlotSide) + " to " + std::to_string(MaxPlotSide)};
+        PlotSize_ = *size;
+      }
+    }
+    return Settings_.Mode == TNumberMode::nmReal
+               ? ReadValues<TRealPieces>(Settings_, Plan_.Axes, Plan_.Values)
+               : ReadValues<TComplexPieces>(Settings_, Plan_.Axes, Plan_.Values);
+  }
+
+  // The picture's file is opened (as a temporary file beside it) before the
+  // first point, so that an unwritable one costs no sweep.
+  std::optional<TRefusal> OpenPlot() {
+    if (!Options_.Plot) return std::nullopt;
+    Toolkit_.emplace();
+    Plot_ = std::make_unique<TPlot>(TPlotSetup{Settings_.Mode, Expression_, Plan_.Axes, PlotSize_},
+                                    *Options_.Plot, *PlotFormat_);
+    std::string error;
+    if (!Plot_->Open(error)) return TRefusal{"--plot '" + *Options_.Plot + "': cannot write: " + error};
+    return std::nullopt;
+  }
+
+  // The points into the table (unless only a picture was asked for) and the
+  // picture, with a progress line beside a table that is not JSON.
+  TSweepOutcome Sweep(std::chrono::milliseconds& elapsed) {
+    std::vector<std::string> letters;
+    for (const TSweepAxis& axis : Plan_.Axes) letters.push_back(axis.Letter);
+    if (!Plot_ || Options_.FormatGiven)
+      Table_.emplace(Out_, TableFormatOf(Options_.Format), Settings_.Mode, Settings_.Decimals,
+                     letters);
+    TBothSinks sinks(Table_ ? &*Table_ : nullptr, Plot_.get(), Out_, Cancel_);
+    std::optional<TProgressLine> progress;
+    if (ShowProgress_ && !Json_) progress.emplace(Err_, "points");
+    if (progress) progress->Start();
+    const auto start = std::chrono::steady_clock::now();
+    const TSweepOutcome outcome =
+        RunSweep(Plan_, sinks, &Cancel_, [&progress](std::int64_t done, std::int64_t total) {
+          if (progress) progress->Update(done, total);
+        });
+    elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (progress) progress->Erase();
+    return outcome;
+  }
+
+  int Report(const TSweepOutcome& outcome, std::chrono::milliseconds elapsed) {
+    if (outcome.ParseFault != TFpFault::fpNone || !outcome.ParseMessages.empty())
+      return ReportParseFailure(outcome);
+    // A failed write is reported by the caller, once, in place of the rest.
+    if (!Out_) {
+      if (Plot_) Plot_->Abandon();
+      return ceUsage;
+    }
+    if (outcome.Cancelled) return ReportCancelled();
+    int status = outcome.WorstStatus;
+    if (Plot_) {
+      std::string error;
+      // A large picture takes seconds to draw: Ctrl-C stops it too.
+      if (!Plot_->Finish(error, &Cancel_)) {
+        if (Cancel_.load()) return ReportCancelled();
+        Err_ << "veltrix-cli: --plot '" << *Options_.Plot << "': " << error << '\n';
+        status = std::max(status, static_cast<int>(ceUsage));
+      }
+    }
+    if (Settings_.MeasureTime) {
+      if (Json_ && Table_)
+        Table_->Time(elapsed.count());
+      else
+        Err_ << EvaluationTimeCaption << ": " << elapsed.count() << MsecSuffix << '\n';
+    }
+    Out_.flush();
+    Err_.flush();
+    return status;
+  }
+
+  // A text that does not parse is reported as the one-shot form reports it.
+  int ReportParseFailure(const TSweepOutcome& outcome) {
+    if (Plot_) Plot_->Abandon();
+    TLineOutcome line;
+    if (outcome.ParseFault != TFpFault::fpNone) line.Boxes.push_back(FpFaultMessage(outcome.ParseFault));
+    line.Grid = outcome.ParseMessages;
+    line.Status = outcome.WorstStatus;
+    const auto writer =
+        MakeOutputWriter(Json_ ? TOutputFormat::ofJson : TOutputFormat::ofText, Out_, Err_);
+    if (!Json_)
+      for (const std::string& box : line.Boxes) writer->BoxShown(box);
+    writer->Expression({1, Expression_, Settings_.Mode, &line});
+    return outcome.WorstStatus;
+  }
+
+  int ReportCancelled() {
+    if (Plot_) Plot_->Abandon();
+    if (Json_)
+      MakeOutputWriter(TOutputFormat::ofJson, Out_, Err_)->Interrupted();
+    else
+      Err_ << CancelledText << '\n';
+    Out_.flush();
+    Err_.flush();
+    return ceCancelled;
+  }
+
+  const TCliOptions& Options_;
+  const TCliSettings& Settings_;
+  const std::string& Expression_;
+  TCancelToken& Cancel_;
+  std::ostream& Out_;
+  std::ostream& Err_;
+  const bool ShowProgress_;
+  const bool Json_;
+  TSweepPlan Plan_;
+  std::optional<TPlotFormat> PlotFormat_;
+  TPlotSize PlotSize_;
+  std::optional<TPlotToolkit> Toolkit_;
+  std::unique_ptr<TPlot> Plot_;
+  std::optional<TSweepTable> Table_;
+};
+
 }  // namespace
 
 int RunSweepForm(const TCliOptions& options, const std::string& expression,
                  TCancelToken& cancel, std::ostream& out, std::ostream& err,
                  bool showProgress) {
-  const TCliSettings& settings = options.Settings;
-  const auto refuse = [&err](const TRefusal& refusal) {
-    err << "veltrix-cli: " << refusal.Message << '\n';
-    err.flush();
-    return static_cast<int>(ceUsage);
-  };
-
-  TSweepPlan plan;
-  plan.Mode = settings.Mode;
-  plan.Expression = expression;
-  plan.Letters = settings.Letters;
-  plan.Jobs = options.Jobs > 0 ? options.Jobs
-                               : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  if (const auto refusal = ReadAxes(options, plan.Axes)) return refuse(*refusal);
-
-  std::optional<TPlotFormat> plotFormat;
-  TPlotSize plotSize;
-  if (options.Plot) {
-    plotFormat = PlotFormatOf(*options.Plot);
-    if (!plotFormat)
-      return refuse({"--plot '" + *options.Plot + "': the name must end in .png or .svg"});
-    if (options.PlotSize) {
-      const auto size = ReadPlotSize(*options.PlotSize);
-      if (!size)
-        return refuse({"--plot-size '" + *options.PlotSize + "': must be WxH, each from " +
-                       std::to_string(MinPlotSide) + " to " + std::to_string(MaxPlotSide)});
-      plotSize = *size;
-    }
-  }
-  const auto refusal = settings.Mode == TNumberMode::nmReal
-                           ? ReadValues<TRealPieces>(settings, plan.Axes, plan.Values)
-                           : ReadValues<TComplexPieces>(settings, plan.Axes, plan.Values);
-  if (refusal) return refuse(*refusal);
-
-  // The picture's file is opened (as a temporary file beside it) before the
-  // first point, so that an unwritable one costs no sweep.
-  std::optional<TPlotToolkit> toolkit;
-  std::unique_ptr<TPlot> plot;
-  if (options.Plot) {
-    toolkit.emplace();
-    plot = std::make_unique<TPlot>(TPlotSetup{settings.Mode, expression, plan.Axes, plotSize},
-                                   *options.Plot, *plotFormat);
-    std::string error;
-    if (!plot->Open(error)) return refuse({"--plot '" + *options.Plot + "': cannot write: " + error});
-  }
-
-  std::vector<std::string> letters;
-  for (const TSweepAxis& axis : plan.Axes) letters.push_back(axis.Letter);
-  const bool json = options.Format == TOutputFormat::ofJson;
-  std::optional<TSweepTable> table;
-  if (!plot || options.FormatGiven)
-    table.emplace(out, TableFormatOf(options.Format), settings.Mode, settings.Decimals, letters);
-  TBothSinks sinks(table ? &*table : nullptr, plot.get(), out, cancel);
-
-  std::optional<TProgressLine> progress;
-  if (showProgress && !json) progress.emplace(err, "points");
-  if (progress) progress->Start();
-  const auto start = std::chrono::steady_clock::now();
-  const TSweepOutcome outcome =
-      RunSweep(plan, sinks, &cancel, [&progress](std::int64_t done, std::int64_t total) {
-        if (progress) progress->Update(done, total);
-      });
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  if (progress) progress->Erase();
-
-  // A text that does not parse is reported as the one-shot form reports it.
-  if (outcome.ParseFault != TFpFault::fpNone || !outcome.ParseMessages.empty()) {
-    if (plot) plot->Abandon();
-    TLineOutcome line;
-    if (outcome.ParseFault != TFpFault::fpNone) line.Boxes.push_back(FpFaultMessage(outcome.ParseFault));
-    line.Grid = outcome.ParseMessages;
-    line.Status = outcome.WorstStatus;
-    const auto writer = MakeOutputWriter(json ? TOutputFormat::ofJson : TOutputFormat::ofText, out, err);
-    if (!json)
-      for (const std::string& box : line.Boxes) writer->BoxShown(box);
-    writer->Expression({1, expression, settings.Mode, &line});
-    return outcome.WorstStatus;
-  }
-  // A failed write is reported by the caller, once, in place of the rest.
-  if (!out) {
-    if (plot) plot->Abandon();
-    return ceUsage;
-  }
-  const auto cancelled = [&] {
-    if (plot) plot->Abandon();
-    if (json)
-      MakeOutputWriter(TOutputFormat::ofJson, out, err)->Interrupted();
-    else
-      err << CancelledText << '\n';
-    out.flush();
-    err.flush();
-    return static_cast<int>(ceCancelled);
-  };
-  if (outcome.Cancelled) return cancelled();
-  int status = outcome.WorstStatus;
-  if (plot) {
-    std::string error;
-    // A large picture takes seconds to draw: Ctrl-C stops it too.
-    if (!plot->Finish(error, &cancel)) {
-      if (cancel.load()) return cancelled();
-      err << "veltrix-cli: --plot '" << *options.Plot << "': " << error << '\n';
-      status = std::max(status, static_cast<int>(ceUsage));
-    }
-  }
-  if (settings.MeasureTime) {
-    if (json && table)
-      table->Time(elapsed.count());
-    else
-      err << EvaluationTimeCaption << ": " << elapsed.count() << MsecSuffix << '\n';
-  }
-  out.flush();
-  err.flush();
-  return status;
+  return TSweepForm(options, expression, cancel, out, err, showProgress).Run();
 }
 
 }  // namespace veltrix

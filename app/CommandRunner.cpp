@@ -57,11 +57,14 @@ class TCommandRunner::TWindowProxy final : public TCalculatorWindow {
   }
   // Posted, not waited for: the evaluation goes on at once. A report still on
   // its way when the window goes is dropped with the runner.
-  void Progress(std::int64_t done, std::int64_t total) override {
+  void Progress(std::int64_t done, std::int64_t total, double part) override {
     QMetaObject::invokeMethod(
-        &Runner_, [&window = Window_, done, total] { window.Progress(done, total); },
+        &Runner_,
+        [&window = Window_, done, total, part] { window.Progress(done, total, part); },
         Qt::QueuedConnection);
   }
+  // A constant of the window's, read on the worker.
+  std::chrono::milliseconds FirstProgress() const override { return Window_.FirstProgress(); }
 
  private:
   TCommandRunner& Runner_;

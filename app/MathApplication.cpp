@@ -540,10 +540,11 @@ void TForm1::ShowCancelled(const std::string& text) {
   SetGridRow(1, text);
 }
 
-void TForm1::Progress(std::int64_t done, std::int64_t total) {
-  ProgressPanel_->Report(done, total,
-                         std::chrono::milliseconds(ComputingClock_.elapsed()));
+void TForm1::Progress(std::int64_t done, std::int64_t total, double part) {
+  ProgressPanel_->Report(done, total, part, std::chrono::milliseconds(ComputingClock_.elapsed()));
 }
+
+std::chrono::milliseconds TForm1::FirstProgress() const { return PanelDelay; }
 
 // A modal box with the text, the caption, the icon of an error or none, and
 // one OK button; returns when the user has closed it. A command waits on it

@@ -89,7 +89,9 @@ class TForm1 : public QWidget, public TCalculatorWindow {
   void ShowErrorBox(const std::string& text) override;
   // Row 1 says why no answer came, below an empty title row; no box.
   void ShowCancelled(const std::string& text) override;
-  void Progress(std::int64_t done, std::int64_t total) override;
+  void Progress(std::int64_t done, std::int64_t total, double part) override;
+  // Half a second, when the progress panel shows.
+  std::chrono::milliseconds FirstProgress() const override;
 
  protected:
   // Enter anywhere in the window presses the default button. Esc is left

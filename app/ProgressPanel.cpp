@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 namespace veltrix {
@@ -22,18 +23,22 @@ QString DurationText(std::int64_t seconds) {
 }  // namespace
 
 QString RepetitionsText(std::int64_t done, std::int64_t total) {
-  return QStringLiteral("%1 of %2 repetitions done").arg(done).arg(total);
+  return QStringLiteral("%1 of %2 %3 done")
+      .arg(done)
+      .arg(total)
+      .arg(total == 1 ? QStringLiteral("repetition") : QStringLiteral("repetitions"));
 }
 
-QString TimeText(std::int64_t done, std::int64_t total, std::chrono::milliseconds elapsed) {
-  const auto seconds = [](double milliseconds) {
-    return static_cast<std::int64_t>(std::ceil(milliseconds / 1000));
-  };
-  if (done <= 0) return DurationText(seconds(static_cast<double>(elapsed.count()))) + " so far";
-  if (done >= total) return QStringLiteral("Almost done");
-  const double left = static_cast<double>(elapsed.count()) * static_cast<double>(total - done) /
-                      static_cast<double>(done);
-  return QStringLiteral("About %1 left").arg(DurationText(seconds(left)));
+QString TimeText(std::int64_t done, std::int64_t total, double part,
+                 std::chrono::milliseconds elapsed) {
+  if (done >= total && total > 0) return QStringLiteral("Almost done");
+  const double counted = static_cast<double>(done) + std::clamp(part, 0.0, 1.0);
+  if (counted <= 0 || total <= 0) return DurationText(elapsed.count() / 1000) + " so far";
+  // Rounded up, so that the last second left still shows as one.
+  const double left = static_cast<double>(elapsed.count()) *
+                      (static_cast<double>(total) - counted) / counted;
+  return QStringLiteral("About %1 left")
+      .arg(DurationText(static_cast<std::int64_t>(std::ceil(left / 1000))));
 }
 
 TProgressPanel::TProgressPanel(QWidget* parent)
@@ -74,14 +79,15 @@ void TProgressPanel::Reset() {
   Cancel_->setEnabled(true);
 }
 
-void TProgressPanel::Report(std::int64_t done, std::int64_t total,
+void TProgressPanel::Report(std::int64_t done, std::int64_t total, double part,
                             std::chrono::milliseconds elapsed) {
   if (!Cancel_->isEnabled()) return;  // cancelling: the numbers no longer matter
   Count_->setText(RepetitionsText(done, total));
-  Time_->setText(TimeText(done, total, elapsed));
+  Time_->setText(TimeText(done, total, part, elapsed));
   Bar_->setRange(0, BarSteps);
-  const double part = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0;
-  Bar_->setValue(static_cast<int>(part * BarSteps));
+  const double counted = static_cast<double>(done) + std::clamp(part, 0.0, 1.0);
+  const double fraction = total > 0 ? std::min(counted / static_cast<double>(total), 1.0) : 0;
+  Bar_->setValue(static_cast<int>(fraction * BarSteps));
 }
 
 void TProgressPanel::ShowCancelling() {

@@ -15,11 +15,13 @@ class QPushButton;
 
 namespace veltrix {
 
-// "12345 of 300000 repetitions done".
+// "12345 of 300000 repetitions done", "0 of 1 repetition done".
 QString RepetitionsText(std::int64_t done, std::int64_t total);
-// The time left at the rate so far, "About 2 min 5 s left"; while no
-// repetition is done yet (a single long one) the time so far, "12 s so far".
-QString TimeText(std::int64_t done, std::int64_t total, std::chrono::milliseconds elapsed);
+// The time left at the rate so far, "About 2 min 5 s left", from the
+// repetitions done and the part of the next one; while nothing is counted
+// yet, the time so far in whole seconds, "12 s so far".
+QString TimeText(std::int64_t done, std::int64_t total, double part,
+                 std::chrono::milliseconds elapsed);
 
 class TProgressPanel : public QFrame {
   Q_OBJECT
@@ -29,8 +31,10 @@ class TProgressPanel : public QFrame {
 
   // A new command: nothing counted yet.
   void Reset();
-  // elapsed: the time the repetitions have taken so far.
-  void Report(std::int64_t done, std::int64_t total, std::chrono::milliseconds elapsed);
+  // part: of the repetition under way; elapsed: the time the repetitions
+  // have taken so far.
+  void Report(std::int64_t done, std::int64_t total, double part,
+              std::chrono::milliseconds elapsed);
   // After a cancel request: the command ends at its next look at the token.
   void ShowCancelling();
 

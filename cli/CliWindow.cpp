@@ -67,7 +67,7 @@ void TCliWindow::Show(const TCommandBox& box) {
   TCalculatorWindow::Show(box);
 }
 
-void TCliWindow::Progress(std::int64_t done, std::int64_t total) {
+void TCliWindow::Progress(std::int64_t done, std::int64_t total, double) {
   if (Progress_ != nullptr) Progress_->Update(done, total);
 }
 

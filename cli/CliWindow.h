@@ -34,7 +34,7 @@ class TCliWindow : public TCalculatorWindow {
   void ShowErrorBox(const std::string& text) override;
   void Show(const TCommandBox& box) override;
   void Ended(TCommandOutcome outcome) override { Ended_ = outcome; }
-  void Progress(std::int64_t done, std::int64_t total) override;
+  void Progress(std::int64_t done, std::int64_t total, double part) override;
 
   // Once the command has ended: the answer, the boxes, the grid (when a row
   // below the title holds text) and the line's status, from the command's

@@ -19,6 +19,14 @@ namespace {
 constexpr std::array<TField, 3> ValueFields = {TField::fdValue1, TField::fdValue2,
                                                TField::fdValue3};
 
+// How much of the repetition under way is done, as far as its outermost
+// integral tells: reported from inside it, on its thread.
+double RepetitionPart() {
+  const TSampling sampling = OuterSampling();
+  if (sampling.Total <= 0 || sampling.Done <= 0) return 0;
+  return std::min(static_cast<double>(sampling.Done) / static_cast<double>(sampling.Total), 0.999);
+}
+
 // The steps of one command in the mode of Pieces, from the value fields to the
 // answer. A step that ends the command has already reported why and returns
 // false (or nothing).
@@ -29,9 +37,12 @@ class TCourse {
 
   TCourse(TCalculatorWindow& window, const TCancelToken* cancel)
       : Window_(window),
-        Monitor_(cancel, [&window](std::int64_t done, std::int64_t total) {
-          window.Progress(done, total);
-        }) {}
+        Monitor_(
+            cancel,
+            [&window](std::int64_t done, std::int64_t total) {
+              window.Progress(done, total, RepetitionPart());
+            },
+            window.FirstProgress()) {}
 
   void Run(std::int32_t repeatCount, TValue& stored) {
     const TMonitorScope scope(&Monitor_);

@@ -9,6 +9,7 @@
 // request ends a command the same way, through ShowCancelled.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -92,14 +93,18 @@ class TCalculatorWindow {
   }
   // Once, as the command ends, however it ends.
   virtual void Ended(TCommandOutcome outcome) { static_cast<void>(outcome); }
-  // The repetitions done of the total while a long command computes: never
-  // within the first second of its repetitions, then at most ten times a
+  // The repetitions done of the total while a long command computes, and
+  // the part of the next one done, 0 to below 1, from the samples of its
+  // outermost integral (0 when it has none under way): never within
+  // FirstProgress of the start of its repetitions, then at most ten times a
   // second. Called on the thread that evaluates, also from inside an
   // evaluation; the command keeps its floating-point flags across the call.
-  virtual void Progress(std::int64_t done, std::int64_t total) {
+  virtual void Progress(std::int64_t done, std::int64_t total, double part) {
     static_cast<void>(done);
     static_cast<void>(total);
+    static_cast<void>(part);
   }
+  virtual std::chrono::milliseconds FirstProgress() const { return std::chrono::seconds(1); }
 };
 
 // The texts of the command. The grid titles belong to the mode (ModePieces.h).

@@ -12,8 +12,9 @@ constexpr auto ClockInterval = std::chrono::milliseconds(1);
 
 }  // namespace
 
-TProgressMonitor::TProgressMonitor(const TCancelToken* cancel, TReport report)
-    : Cancel_(cancel), Report_(std::move(report)) {}
+TProgressMonitor::TProgressMonitor(const TCancelToken* cancel, TReport report,
+                                   TClock::duration firstReport)
+    : Cancel_(cancel), Report_(std::move(report)), FirstReport_(firstReport) {}
 
 void TProgressMonitor::Start(std::int64_t total) {
   Total_ = total;
@@ -21,7 +22,7 @@ void TProgressMonitor::Start(std::int64_t total) {
   Stride_ = 1;
   UnitsToClock_ = 1;
   LastClock_ = TClock::now();
-  NextReport_ = LastClock_ + FirstReport;
+  NextReport_ = LastClock_ + FirstReport_;
 }
 
 void TProgressMonitor::Tick() {

@@ -1,6 +1,7 @@
 // Watches a long job of many like units (the repetitions of a command, the
 // points of a sweep): polls its cancel token and reports the units done of
-// the total, first after one second, then at most ten times a second. It is
+// the total, first after one second (or as the job asks), then at most ten
+// times a second. It is
 // also the job's evaluation monitor, so that a single long integral reports
 // and stops too. One monitor per job and thread.
 #pragma once
@@ -22,7 +23,8 @@ class TProgressMonitor final : public TEvaluationMonitor {
   static constexpr TClock::duration ReportInterval = std::chrono::milliseconds(100);
 
   // Either may be empty: no token never cancels, no report reports nothing.
-  TProgressMonitor(const TCancelToken* cancel, TReport report);
+  TProgressMonitor(const TCancelToken* cancel, TReport report,
+                   TClock::duration firstReport = FirstReport);
 
   bool Cancelled() const {
     return Cancel_ != nullptr && Cancel_->load(std::memory_order_relaxed);
@@ -62,6 +64,7 @@ class TProgressMonitor final : public TEvaluationMonitor {
 
   const TCancelToken* Cancel_;
   TReport Report_;
+  TClock::duration FirstReport_;
   std::int64_t Total_ = -1;  // no job yet: nothing to report
   std::int64_t Done_ = 0;
   std::int64_t Stride_ = 1;

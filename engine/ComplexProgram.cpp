@@ -76,6 +76,7 @@ bool StartIntegral(TRun<Checked>& run, const TIntegralSite& in, TComplex* f,
     r.Saved = f[in.Variable];
     f[in.Variable] = a;  // the end points go in as they are, negligible imaginary parts included
   }
+  IntegralBegins();
   return true;
 }
 
@@ -113,11 +114,13 @@ bool TakeSample(TRun<Checked>& run, const TIntegralSite& in, TComplex value, TCo
     sum = r.Sum;
     goto finish;
   }
-  if (StopSampling()) goto finish;  // the command discards the value
+  IntegralAt(r.K, r.Last);
+  if (StopSampling(r.K, r.Last)) goto finish;  // the command discards the value
   point = MakeComplex(
       run.Check(static_cast<double>(static_cast<TExtended>(r.K) * r.Step + r.Lower.re)), 0);
   return true;
 finish:
+  IntegralEnds();
   if (in.Variable != NoSlot) f[in.Variable] = r.Saved;
   f[in.Dest] = MakeComplex(run.Check(static_cast<double>(TExtended{sum} * r.Step * OneThird)), 0);
   return false;
@@ -303,7 +306,7 @@ InPlaceSample:
       addHeld();
       goto finish;
     }
-    if (StopSampling()) {  // the command discards the value
+    if (StopSampling(k, last)) {  // the command discards the value
       addHeld();
       sum = 0;
       goto finish;

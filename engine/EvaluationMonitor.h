@@ -3,7 +3,9 @@
 // installed on its thread whether to stop; the monitor may report progress
 // meanwhile. A stopped integration returns 0 at once, and its command throws
 // the evaluation's value away. With no monitor installed a sample costs one
-// decrement of a thread-local counter.
+// decrement of a thread-local counter. Integrals also tell how far the
+// outermost of them has come, so that a monitor can report progress inside
+// a single long evaluation.
 #pragma once
 
 #include <atomic>
@@ -27,10 +29,31 @@ class TEvaluationMonitor {
 
 inline constexpr std::int32_t SamplesPerPoll = 4096;
 
+// The samples of the outermost integral under way on this thread: those
+// taken of all it takes; 0 of 0 while none is, or its count is not known yet.
+struct TSampling {
+  std::int64_t Done = 0;
+  std::int64_t Total = 0;
+};
+
 namespace monitor_detail {
 inline thread_local TEvaluationMonitor* Active = nullptr;
 inline thread_local std::int32_t SamplesToPoll = SamplesPerPoll;
+inline thread_local std::int32_t Depth = 0;  // integrals under way
+inline thread_local TSampling Outer{};
 }  // namespace monitor_detail
+
+// An integral starts sampling, and has ended (with its value, or stopped).
+inline void IntegralBegins() { ++monitor_detail::Depth; }
+inline void IntegralEnds() {
+  if (--monitor_detail::Depth == 0) monitor_detail::Outer = {};
+}
+// Where an integral stands: its next interior point is k of the points 1 to
+// last. Kept for the outermost integral only.
+inline void IntegralAt(std::int64_t k, std::int64_t last) {
+  if (monitor_detail::Depth == 1) monitor_detail::Outer = {k, last + 1};
+}
+inline TSampling OuterSampling() { return monitor_detail::Outer; }
 
 // Installs a monitor on this thread for the life of the scope.
 class TMonitorScope {
@@ -38,6 +61,8 @@ class TMonitorScope {
   explicit TMonitorScope(TEvaluationMonitor* monitor) : Previous_(monitor_detail::Active) {
     monitor_detail::Active = monitor;
     monitor_detail::SamplesToPoll = SamplesPerPoll;
+    monitor_detail::Depth = 0;
+    monitor_detail::Outer = {};
   }
   ~TMonitorScope() { monitor_detail::Active = Previous_; }
   TMonitorScope(const TMonitorScope&) = delete;
@@ -47,14 +72,27 @@ class TMonitorScope {
   TEvaluationMonitor* Previous_;
 };
 
+namespace monitor_detail {
+inline bool Poll() {
+  TEvaluationMonitor* const monitor = Active;
+  const bool stop = monitor != nullptr && monitor->Poll();
+  SamplesToPoll = stop ? 1 : SamplesPerPoll;
+  return stop;
+}
+}  // namespace monitor_detail
+
 // One call per Simpson sample. Once the monitor has said stop, every later
 // sample stops too, so nested integrals unwind without another full round.
 inline bool StopSampling() {
   if (--monitor_detail::SamplesToPoll > 0) return false;
-  TEvaluationMonitor* const monitor = monitor_detail::Active;
-  const bool stop = monitor != nullptr && monitor->Poll();
-  monitor_detail::SamplesToPoll = stop ? 1 : SamplesPerPoll;
-  return stop;
+  return monitor_detail::Poll();
+}
+// The same, with the integral's place as IntegralAt takes it, read only
+// when the monitor is polled.
+inline bool StopSampling(std::int64_t k, std::int64_t last) {
+  if (--monitor_detail::SamplesToPoll > 0) return false;
+  IntegralAt(k, last);
+  return monitor_detail::Poll();
 }
 
 }  // namespace veltrix

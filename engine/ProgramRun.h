@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 
+#include "EvaluationMonitor.h"
 #include "FpFaults.h"
 #include "Operations.h"
 #include "Program.h"
@@ -66,7 +67,9 @@ template <typename TMachine, bool Checked>
 [[gnu::noinline]] void IntegrateSimple(const TCode<typename TMachine::TValue>& program,
                                        TFrame<typename TMachine::TValue>& frame,
                                        const TInstruction& start, TRun<Checked>& run) {
+  IntegralBegins();
   TMachine::template Run<Checked, true>(program, frame, &start + 1, run);
+  IntegralEnds();
 }
 
 template <typename TMachine, bool Checked>

@@ -55,6 +55,7 @@ void StartIntegral(TRun<Checked>& run, const TIntegralSite& in, double* f,
     r.Saved = f[in.Variable];
     f[in.Variable] = a;
   }
+  IntegralBegins();
 }
 
 // Takes the sample just computed; true when the integrand is to run again at
@@ -98,10 +99,12 @@ bool TakeSample(TRun<Checked>& run, const TIntegralSite& in, double value, doubl
     result = run.Check(Stored(TExtended{r.Sum} * r.Step * OneThird));
     goto finish;
   }
-  if (StopSampling()) goto finish;  // the command discards the value
+  IntegralAt(r.K, r.Last);
+  if (StopSampling(r.K, r.Last)) goto finish;  // the command discards the value
   point = run.Check(Stored(static_cast<TExtended>(r.K) * r.Step + r.Lower));
   return true;
 finish:
+  IntegralEnds();
   if (in.Variable != NoSlot) f[in.Variable] = r.Saved;
   f[in.Dest] = run.Check(result);  // the node's own check, as every node's
   return false;
@@ -278,7 +281,7 @@ InPlaceSample:
       result = check(Stored(TExtended{sum} * h * OneThird));
       goto finish;
     }
-    if (StopSampling()) {  // the command discards the value
+    if (StopSampling(k, last)) {  // the command discards the value
       addHeld();
       goto finish;
     }

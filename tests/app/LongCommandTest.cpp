@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QMovie>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -74,7 +75,7 @@ class TLongFixture : public TWindowFixture<Form> {
   // Waits for the panel and its first report of the repetitions done.
   void WaitForReport(const char* total) {
     ASSERT_TRUE(Eventually([&] { return Panel()->isVisible(); }));
-    const QRegularExpression counted(QStringLiteral("^(\\d+) of %1 repetitions done$").arg(total));
+    const QRegularExpression counted(QStringLiteral("^(\\d+) of %1 repetitions? done$").arg(total));
     ASSERT_TRUE(Eventually([&] { return counted.match(Panel()->CountLine()).hasMatch(); }))
         << Panel()->CountLine().toStdString();
   }
@@ -241,9 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCancelCase{"Close", kIntegral, kEndless, TEnding::enClose, "^About .+ left$", true},
         // One long integral reports and stops from inside its sampling.
         TCancelCase{"InsideTheOnlyRepetition", kLongIntegral, "1", TEnding::enCancelButton,
-                    "^\\d+ s so far$", false},
+                    "^About .+ left$", false},
         TCancelCase{"CloseInsideTheOnlyRepetition", kLongIntegral, "1", TEnding::enClose,
-                    "^\\d+ s so far$", false}));
+                    "^About .+ left$", false}));
 
 TEST_F(LongCommand, KeysAndClicksDuringARunStartNothingThenOrAfterwards) {
   ShowActive();
@@ -315,6 +316,26 @@ TEST_F(LongCommand, TheControlsShowDisabledWhileACommandRunsAndComeBackAsTheyWer
   EXPECT_EQ(QApplication::focusWidget(), letters);
   EXPECT_EQ(letters->selectedText(), QStringLiteral("yz"));
   EXPECT_EQ(letters->cursorPosition(), 1);
+}
+
+// One long repetition of nested integrals: the bar fills with the samples of
+// the outer one, the time left comes from them, and the count is singular.
+TEST_F(LongCommand, ASingleLongRepetitionShowsHowFarItsOuterIntegralHasCome) {
+  ShowActive();
+  form->SetFieldText(TField::fdLetters, "xy");
+  StartWithEvaluate("simpson(simpson(sin(x*y),0,pi,10000,x),0,1,1000000,y)", "1");
+  WaitForReport("1");
+  EXPECT_EQ(Panel()->CountLine(), QStringLiteral("0 of 1 repetition done"));
+  auto* bar = Panel()->findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  const int first = bar->value();
+  ASSERT_TRUE(Eventually([&] { return bar->value() > first; }, 60000)) << first;
+  EXPECT_LT(bar->value(), bar->maximum());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^About .+ left$")).match(Panel()->TimeLine()).hasMatch())
+      << Panel()->TimeLine().toStdString();
+  EXPECT_EQ(form->FirstProgress(), 500ms) << "the first counts come as the panel shows";
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  ASSERT_TRUE(CommandEnds(*form));
 }
 
 // xdotool windowclose destroys the X window, which the display then reports.
@@ -479,22 +500,29 @@ TEST(ProgressTextTest, CountsTheRepetitionsAndTellsTheTimeLeft) {
   const struct {
     std::int64_t done;
     std::int64_t total;
+    double part;
     std::chrono::milliseconds elapsed;
     const char* time;
   } cases[] = {
-      {0, 1, 12300ms, "13 s so far"},
-      {0, 5, 0ms, "0 s so far"},
-      {1, 3, 1000ms, "About 2 s left"},
-      {10, 100, 2000ms, "About 18 s left"},
-      {1, 61, 1000ms, "About 1 min 0 s left"},
-      {1000, 331000, 1000ms, "About 5 min 30 s left"},
-      {57000, 2147483647, 1000ms, "About 10 h 27 min left"},
-      {100, 100, 5000ms, "Almost done"},
+      {0, 1, 0, 12300ms, "12 s so far"},  // whole seconds gone, not begun ones
+      {0, 1, 0, 2999ms, "2 s so far"},
+      {0, 5, 0, 0ms, "0 s so far"},
+      {0, 1, 0.25, 2300ms, "About 7 s left"},  // a quarter of the one repetition
+      {0, 1, 0.999, 60000ms, "About 1 s left"},
+      {1, 3, 0, 1000ms, "About 2 s left"},
+      {1, 3, 0.5, 1500ms, "About 2 s left"},
+      {10, 100, 0, 2000ms, "About 18 s left"},
+      {1, 61, 0, 1000ms, "About 1 min 0 s left"},
+      {1000, 331000, 0, 1000ms, "About 5 min 30 s left"},
+      {57000, 2147483647, 0, 1000ms, "About 10 h 27 min left"},
+      {100, 100, 0, 5000ms, "Almost done"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TimeText(c.done, c.total, c.elapsed), QString::fromLatin1(c.time)) << c.done;
+    EXPECT_EQ(TimeText(c.done, c.total, c.part, c.elapsed), QString::fromLatin1(c.time))
+        << c.done << " " << c.part << " " << c.elapsed.count();
   }
   EXPECT_EQ(RepetitionsText(12345, 300000), QStringLiteral("12345 of 300000 repetitions done"));
+  EXPECT_EQ(RepetitionsText(0, 1), QStringLiteral("0 of 1 repetition done"));
 }
 
 }  // namespace

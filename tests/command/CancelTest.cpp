@@ -24,6 +24,7 @@ using TClock = std::chrono::steady_clock;
 
 struct TReport {
   std::int64_t Done, Total;
+  double Part;  // of the repetition under way
   TClock::time_point At;
 };
 
@@ -35,10 +36,13 @@ class TProgressWindow : public TRecordingWindow {
 
   std::vector<TReport> Reports;
   std::function<void(std::int64_t, std::int64_t)> OnProgress;
+  std::chrono::milliseconds First = std::chrono::seconds(1);
 
-  void Progress(std::int64_t done, std::int64_t total) override {
-    TRecordingWindow::Progress(done, total);
-    Reports.push_back({done, total, TClock::now()});
+  std::chrono::milliseconds FirstProgress() const override { return First; }
+
+  void Progress(std::int64_t done, std::int64_t total, double part) override {
+    TRecordingWindow::Progress(done, total, part);
+    Reports.push_back({done, total, part, TClock::now()});
     if (OnProgress) OnProgress(done, total);
   }
 
@@ -246,6 +250,42 @@ TEST(Progress, AReportsFlagsDoNotReachTheCommand) {
   ASSERT_FALSE(window.Reports.empty()) << "no integral ran past its first second";
   EXPECT_EQ(window.Boxes(), std::vector<std::string>{});
   EXPECT_EQ(window.Fields[TField::fdAnswer], "0.301");
+}
+
+// A single long repetition tells how far it has come by the samples of its
+// outermost integral, rising from report to report, whether that integral is
+// sampled in place or holds another whose samples come and go inside it.
+TEST(Progress, ALongRepetitionReportsThePartOfItsOuterIntegralDone) {
+  for (const TModeTexts& mode : kModes) {
+    for (const char* expression :
+         {mode.Integral, "simpson(simpson(x*y, 0, 1, 5000, y), 0, 1, 100000000, x)"}) {
+      TProgressWindow window(mode.Mode);
+      window.Set(expression, "1");
+      window.Fields[TField::fdLetters] = "xy";
+      window.First = std::chrono::milliseconds(300);
+      const TClock::time_point start = TClock::now();
+      EvaluateToTheFourthReport(window);
+      ASSERT_EQ(window.Reports.size(), 4u) << expression;
+      // The window asked for its first report sooner than the usual second.
+      EXPECT_GE(window.Reports[0].At - start, std::chrono::milliseconds(300));
+      EXPECT_LT(window.Reports[0].At - start, std::chrono::seconds(1));
+      for (std::size_t k = 0; k < window.Reports.size(); ++k) {
+        EXPECT_EQ(window.Reports[k].Done, 0);
+        EXPECT_EQ(window.Reports[k].Total, 1);
+        EXPECT_GT(window.Reports[k].Part, k == 0 ? 0.0 : window.Reports[k - 1].Part)
+            << expression << " " << k;
+        EXPECT_LT(window.Reports[k].Part, 0.5);
+      }
+    }
+  }
+}
+
+// Between repetitions no integral is under way: their reports count whole ones.
+TEST(Progress, ReportsBetweenRepetitionsHaveNoPart) {
+  TProgressWindow window(TNumberMode::nmReal);
+  window.Set("x+1", "$7FFFFFFF", "1");
+  EvaluateToTheFourthReport(window);
+  for (const TReport& report : window.Reports) EXPECT_EQ(report.Part, 0.0);
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ class TRecordingWindow : public TCalculatorWindow {
   }
   void ShowErrorBox(const std::string& text) override { Log.push_back("error box: " + text); }
   void ShowCancelled(const std::string& text) override { Log.push_back("cancelled: " + text); }
-  void Progress(std::int64_t done, std::int64_t total) override {
+  void Progress(std::int64_t done, std::int64_t total, double part) override {
+    static_cast<void>(part);
     ProgressReports.emplace_back(done, total);
   }
   // The boxes with their kinds and values, and each outcome the command

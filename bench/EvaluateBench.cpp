@@ -16,6 +16,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -26,11 +27,14 @@
 
 #include "CollectingReporter.h"
 #include "ComplexArith.h"
+#include "ComplexFunctions.h"
 #include "EvalError.h"
+#include "FastFunctions.h"
 #include "FpFaults.h"
 #include "ParseErrors.h"
 #include "Parser.h"
 #include "Program.h"
+#include "RealFunctions.h"
 #include "ReferenceWalk.h"
 #include "SideBySide.h"
 
@@ -100,6 +104,121 @@ constexpr TComplexBenchCase ComplexCases[] = {
               std::tan(z / 10.0L);
      }},
 };
+
+// The limit: each expression written by hand in C++ with the engine's
+// semantics, node for node in the program's order: every node's value
+// computed in extended and stored to a double, the engine's own functions,
+// the literals read from memory that the compiler cannot see into, nothing
+// folded. What the machine code can at best come to.
+namespace limit {
+
+// The literals, read through a pointer the compiler knows nothing of.
+struct TLiterals {
+  double values[8];
+};
+const TLiterals RealLiterals{{100, 10, 1, 2, 0.5, 3, 3.141592653589793, 0}};
+enum : int { L100, L10, L1, L2, LHalf, L3, LPi };
+
+const double* Literals() {
+  const double* l = RealLiterals.values;
+  asm("" : "+r"(l));
+  return l;
+}
+
+inline double Add(double a, double b) { return static_cast<double>(TExtended{a} + b); }
+inline double Sub(double a, double b) { return static_cast<double>(TExtended{a} - b); }
+inline double Mul(double a, double b) { return static_cast<double>(TExtended{a} * b); }
+
+double Linear(double x, double y, double z) {
+  const double* l = Literals();
+  return Add(Add(Mul(x, l[L100]), Mul(y, l[L10])), z);
+}
+double Rational(double x, double, double) {
+  const double* l = Literals();
+  return RealDiv(Mul(Add(x, l[L1]), Sub(x, l[L1])), Add(Mul(x, x), l[L2]));
+}
+double Trig(double x, double, double) {
+  return Add(Mul(fast::SinOf(x), fast::CosOf(x)), RealIntegerPower(x, 2));
+}
+double Hypot(double x, double y, double) { return RealSqrt(Add(Mul(x, x), Mul(y, y))); }
+double Gauss(double x, double, double) {
+  const double* l = Literals();
+  return RealDiv(RealExp(RealDiv(Mul(-x, x), l[L2])), RealSqrt(Mul(l[L2], l[LPi])));
+}
+double If(double x, double, double) {
+  const double* l = Literals();
+  if (TExtended{x} > l[LHalf]) return RealLn(Add(x, l[L1]));
+  return std::fabs(Sub(x, l[L3]));
+}
+double MinMax(double x, double y, double z) { return Add(RealMin(x, y), RealMax(y, z)); }
+double Powers(double x, double, double) {
+  const double* l = Literals();
+  return Add(RealPower(l[L2], RealIntegerPower(l[L3], 2)), RealIntegerPower(x, 3));
+}
+double Long(double x, double y, double z) {
+  const double* l = Literals();
+  const double quotient = RealDiv(Add(Mul(Add(x, y), Sub(x, y)), Mul(z, z)),
+                                  Add(Add(Mul(x, x), Mul(y, y)), l[L1]));
+  return Sub(Add(Add(quotient, RealIntegerPower(fast::SinOf(x), 2)),
+                 RealIntegerPower(fast::CosOf(y), 2)),
+             RealTan(RealDiv(z, l[L10])));
+}
+
+// Complex mode computes the right operand of the arithmetic first.
+const TComplex ComplexLiterals[] = {{2, 0}, {0, 1}, {1, 0}, {100, 0}, {10, 0}};
+enum : int { C2, CI, C1, C100, C10 };
+
+const TComplex* Constants() {
+  const TComplex* c = ComplexLiterals;
+  asm("" : "+r"(c));
+  return c;
+}
+
+TComplex ComplexTrig(TComplex x, TComplex, TComplex) {
+  const TComplex* c = Constants();
+  const TComplex square = ComplexPower(x, c[C2]);
+  const TComplex cosine = ComplexCos(x);
+  return ComplexAdd(ComplexMul(ComplexSin(x), cosine), square);
+}
+TComplex ComplexExpIx(TComplex x, TComplex, TComplex) {
+  const TComplex* c = Constants();
+  return ComplexExp(ComplexMul(c[CI], x));
+}
+TComplex ComplexSqrtQuotient(TComplex x, TComplex, TComplex) {
+  const TComplex* c = Constants();
+  const TComplex denominator = ComplexAdd(x, c[CI]);
+  return ComplexDiv(ComplexSqrt(ComplexAdd(ComplexMul(x, x), c[C1])), denominator);
+}
+TComplex ComplexLinear(TComplex x, TComplex y, TComplex z) {
+  const TComplex* c = Constants();
+  const TComplex second = ComplexMul(y, c[C10]);
+  return ComplexAdd(ComplexAdd(ComplexMul(x, c[C100]), second), z);
+}
+TComplex ComplexLong(TComplex x, TComplex y, TComplex z) {
+  const TComplex* c = Constants();
+  const TComplex tangent = ComplexTan(ComplexDiv(z, c[C10]));
+  const TComplex cosine = ComplexPower(ComplexCos(y), c[C2]);
+  const TComplex sine = ComplexPower(ComplexSin(x), c[C2]);
+  const TComplex below = ComplexAdd(ComplexAdd(ComplexMul(x, x), ComplexMul(y, y)), c[C1]);
+  const TComplex zz = ComplexMul(z, z);
+  const TComplex difference = ComplexSub(x, y);
+  const TComplex above = ComplexAdd(ComplexMul(ComplexAdd(x, y), difference), zz);
+  return ComplexSub(ComplexAdd(ComplexAdd(ComplexDiv(above, below), sine), cosine), tangent);
+}
+
+}  // namespace limit
+
+using TRealLimit = double (*)(double, double, double);
+using TComplexLimit = TComplex (*)(TComplex, TComplex, TComplex);
+// By the cases' names, in the order of RealCases and ComplexCases.
+constexpr TRealLimit RealLimits[] = {limit::Linear, limit::Rational, limit::Trig,
+                                     limit::Hypot,  limit::Gauss,    limit::If,
+                                     limit::MinMax, limit::Powers,   limit::Long};
+constexpr TComplexLimit ComplexLimits[] = {limit::ComplexTrig, limit::ComplexExpIx,
+                                           limit::ComplexSqrtQuotient, limit::ComplexLinear,
+                                           limit::ComplexLong};
+static_assert(std::size(RealLimits) == std::size(RealCases));
+static_assert(std::size(ComplexLimits) == std::size(ComplexCases));
 
 // The integrand of the simpson cases, alone and integrated with 2n+1 points.
 constexpr const char* Integrand = "sin(x)*x";
@@ -234,46 +353,75 @@ bool PrepareMuparser(benchmark::State& state, const TRealBenchCase& c, TMuparser
 // the same stretch of the machine's time. Kept by benchmark name.
 constexpr int RoundEvaluations = 512;
 constexpr int VersusRounds = 200;
-enum TPiece : std::size_t { pcVeltrix, pcWalk, pcOther };
-std::map<std::string, TRounds<3>> Versus;
+enum TPiece : std::size_t { pcVeltrix, pcWalk, pcOther, pcLimit };
+std::map<std::string, TRounds<4>> Versus;
 
-template <typename FVeltrix, typename FWalk, typename FOther>
-void TimeVersus(benchmark::State& state, TRounds<3>& rounds, FVeltrix veltrix, FWalk walk, FOther other) {
+template <typename FVeltrix, typename FWalk, typename FOther, typename FLimit>
+void TimeVersus(benchmark::State& state, TRounds<4>& rounds, FVeltrix veltrix, FWalk walk, FOther other,
+                FLimit limit) {
   const auto round = [](auto& one) {
     return [&one] {
       for (int k = 0; k < RoundEvaluations; ++k) one(k);
     };
   };
-  TimeInRounds(state, rounds, round(veltrix), round(walk), round(other));
+  TimeInRounds(state, rounds, round(veltrix), round(walk), round(other), round(limit));
   state.counters["veltrix_ns"] = rounds.Median(pcVeltrix) / RoundEvaluations;
   state.counters["other_ns"] = rounds.Median(pcOther) / RoundEvaluations;
   state.counters["ratio"] = rounds.MedianRatio(pcVeltrix, pcOther);
   state.counters["speed_up"] = rounds.MedianRatio(pcWalk, pcVeltrix);
+  state.counters["limit_ratio"] = rounds.MedianRatio(pcVeltrix, pcLimit);
   ReportFaults(state);
 }
 
-void RealVersus(benchmark::State& state, const TRealBenchCase* c, bool fixed, TRounds<3>* rounds) {
+// The hand-written code of a case, or none (the folded cases have none).
+template <typename TCase, std::size_t N, typename TLimit>
+TLimit LimitOf(const TCase* c, const TCase (&cases)[N], const TLimit (&limits)[N]) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (c == &cases[i]) return limits[i];
+  return nullptr;
+}
+
+// The hand-written value must be the engine's to the bit, or the two
+// compute different things.
+template <typename TValue>
+bool SameLimit(benchmark::State& state, TValue ours, TValue theirs) {
+  if (std::memcmp(&ours, &theirs, sizeof ours) == 0) return true;
+  state.SkipWithError("the hand-written value differs from the engine's");
+  return false;
+}
+
+void RealVersus(benchmark::State& state, const TRealBenchCase* c, bool fixed, TRounds<4>* rounds) {
   TExprTree tree;
   TMuparser m;
   if (!Prepare(state, TNumberMode::nmReal, c->text, tree) || !PrepareMuparser(state, *c, m)) return;
   TRealProgramRun program(tree.Root);
   const TRealWalkRun walk(tree.Root);
   const TValues values{fixed};
+  const TRealLimit limit = LimitOf(c, RealCases, RealLimits);
+  if (limit != nullptr && !SameLimit(state, program(FixedX, FixedY, FixedZ), limit(FixedX, FixedY, FixedZ)))
+    return;
   TimeVersus(
       state, *rounds, [&](int k) { benchmark::DoNotOptimize(program(values.X(k), FixedY, FixedZ)); },
       [&](int k) { benchmark::DoNotOptimize(walk(values.X(k), FixedY, FixedZ)); },
       [&](int k) {
         m.x = values.X(k);
         benchmark::DoNotOptimize(m.parser.Eval());
+      },
+      [&](int k) {
+        if (limit != nullptr) benchmark::DoNotOptimize(limit(values.X(k), FixedY, FixedZ));
       });
 }
 
-void ComplexVersus(benchmark::State& state, const TComplexBenchCase* c, bool fixed, TRounds<3>* rounds) {
+void ComplexVersus(benchmark::State& state, const TComplexBenchCase* c, bool fixed, TRounds<4>* rounds) {
   TExprTree tree;
   if (!Prepare(state, TNumberMode::nmComplex, c->text, tree) || !PrepareNative(state, *c)) return;
   TComplexProgramRun program(tree.Root);
   const TComplexWalkRun walk(tree.Root);
   const TValues values{fixed};
+  const TComplexLimit limit = LimitOf(c, ComplexCases, ComplexLimits);
+  if (!SameLimit(state, program(FixedComplexX, FixedComplexY, FixedComplexZ),
+                 limit(FixedComplexX, FixedComplexY, FixedComplexZ)))
+    return;
   TimeVersus(
       state, *rounds,
       [&](int k) { benchmark::DoNotOptimize(program(values.ComplexX(k), FixedComplexY, FixedComplexZ)); },
@@ -283,7 +431,8 @@ void ComplexVersus(benchmark::State& state, const TComplexBenchCase* c, bool fix
         TComplex x = values.ComplexX(k);
         benchmark::DoNotOptimize(x);
         benchmark::DoNotOptimize(Stored(c->native(Native(x), Native(FixedComplexY), Native(FixedComplexZ))));
-      });
+      },
+      [&](int k) { benchmark::DoNotOptimize(limit(values.ComplexX(k), FixedComplexY, FixedComplexZ)); });
 }
 
 // The integrand alone, evaluated in turn at the integral's sample points over
@@ -399,7 +548,8 @@ void RegisterAll() {
 // ratio and the speed-up over the set. Folded, the cases of FoldedCases run
 // in their folded form.
 template <typename TCase, std::size_t N>
-void PrintTable(const TCase (&cases)[N], const char* ours, const char* otherName, bool folded = false) {
+void PrintTable(const TCase (&cases)[N], const char* ours, const char* otherName, bool folded = false,
+                TPiece other = pcOther) {
   for (const char* values : {"fixed", "varying"}) {
     std::printf("\nVeltrix %s / %s, values %s, in the same rounds%s\n%-16s %11s %11s %7s %10s %9s\n", ours,
                 otherName, values, folded ? ", the constants muparser folds written out" : "", "expression",
@@ -410,12 +560,12 @@ void PrintTable(const TCase (&cases)[N], const char* ours, const char* otherName
       const bool substituted = folded && IsFolded(c.name);
       const auto found = Versus.find(std::string(substituted ? "folded" : ours) + "/" + values + "/" + c.name);
       if (found == Versus.end() || found->second.Empty()) continue;
-      const TRounds<3>& rounds = found->second;
-      const double ratio = rounds.MedianRatio(pcVeltrix, pcOther);
+      const TRounds<4>& rounds = found->second;
+      const double ratio = rounds.MedianRatio(pcVeltrix, other);
       const double speedUp = rounds.MedianRatio(pcWalk, pcVeltrix);
       std::printf("%-16s %11.1f %11.1f %7.2f %10.1f %9.2f\n",
                   substituted ? (std::string(c.name) + " (folded)").c_str() : c.name,
-                  rounds.Median(pcVeltrix) / RoundEvaluations, rounds.Median(pcOther) / RoundEvaluations, ratio,
+                  rounds.Median(pcVeltrix) / RoundEvaluations, rounds.Median(other) / RoundEvaluations, ratio,
                   rounds.Median(pcWalk) / RoundEvaluations, speedUp);
       logRatio += std::log(ratio);
       logSpeedUp += std::log(speedUp);
@@ -431,6 +581,8 @@ void PrintComparison(const std::map<std::string, double>& ns) {
   PrintTable(RealCases, "real", "muparser");
   PrintTable(RealCases, "real", "muparser", true);
   PrintTable(ComplexCases, "complex", "native");
+  PrintTable(RealCases, "real", "limit", false, pcLimit);
+  PrintTable(ComplexCases, "complex", "limit", false, pcLimit);
   std::printf("\n");
   for (const auto& [mode, times] :
        {std::pair{"real", &RealSimpsonTimes}, std::pair{"complex", &ComplexSimpsonTimes}}) {

@@ -21,6 +21,10 @@
 
 namespace veltrix::program {
 
+// The code's entry: the values go to slots 0 to 2; the root's value comes back.
+using TEntry = double (*)(double* frame, TIntegral<double>* integrals, void* run, double value1,
+                          double value2, double value3);
+
 class TRealMachineCode {
  public:
   // The code of a program, or none: VELTRIX_JIT=0, a program beyond
@@ -29,9 +33,12 @@ class TRealMachineCode {
   static std::shared_ptr<const TRealMachineCode> Make(const TCode<double>& code);
   ~TRealMachineCode();
 
-  // Runs the program on a frame made for it, the variables already in
-  // their slots; the value is in the result's slot.
-  void RunPlain(TFrame<double>& frame) const;
+  // Runs the program on a frame made for it, the values going to the
+  // variables' slots, and returns the root's value.
+  double RunPlain(TFrame<double>& frame, double value1, double value2, double value3) const {
+    TRun<false> run;
+    return PlainEntry_(frame.Slots.data(), frame.Integrals.data(), &run, value1, value2, value3);
+  }
   // The checked run; false when its code cannot be made (the interpreter
   // runs it then).
   bool RunChecked(const TCode<double>& code, TFrame<double>& frame, TRun<true>& run) const;
@@ -43,6 +50,7 @@ class TRealMachineCode {
   explicit TRealMachineCode(std::unique_ptr<TBody> plain);
 
   std::unique_ptr<TBody> Plain_;
+  TEntry PlainEntry_;
   mutable std::once_flag CheckedMade_;
   mutable std::unique_ptr<TBody> Checked_;
 };

@@ -20,12 +20,14 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "EvaluationMonitor.h"
 #include "EvaluatorCore.h"
 #include "FastFunctions.h"
 #include "MachineCode.h"
@@ -53,6 +55,8 @@ double PowerCountOf(double x, int n) { return RealIntegerPower(x, n); }
 double DivOf(double x, double y) { return RealDiv(x, y); }
 double SqrtOf(double x) { return RealSqrt(x); }
 void CheckOf(TRun<true>* run) { CheckFlags(run->First); }
+// Where this thread counts its samples down to the monitor's next poll.
+std::int32_t* SamplesToPollOf() { return &monitor_detail::SamplesToPoll; }
 
 template <bool Checked>
 void StartOf(TRun<Checked>* run, const TIntegralSite* site, double* f, TIntegral<double>* r) {
@@ -125,7 +129,7 @@ constexpr std::size_t FixedBytes = 4096;
 
 }  // namespace
 
-using TEntry = void (*)(double* frame, TIntegral<double>* integrals, void* run);
+
 
 class TRealMachineCode::TBody : public Xbyak::CodeGenerator {
  public:
@@ -164,6 +168,8 @@ class TRealMachineCode::TBody : public Xbyak::CodeGenerator {
     CallFunction(&CheckOf);
   }
   void Arithmetic(const TInstruction& in);
+  bool Ordering(const TInstruction& in, std::uint8_t code, const Xbyak::Label* unless);
+  void Sample(const TInstruction& in);
   void Divide(const TInstruction& in);
   void Root(const TInstruction& in);
   bool Operation(const TInstruction& in);
@@ -171,7 +177,7 @@ class TRealMachineCode::TBody : public Xbyak::CodeGenerator {
   const TCode<double>& Code_;
   const bool Checked_;
   std::vector<Xbyak::Label> Labels_;
-  Xbyak::Label AbsMask_, SignMask_, ToleranceBelow_, Zero_;
+  Xbyak::Label AbsMask_, SignMask_, ToleranceBelow_, Zero_, One_, Weights_;
   TEntry Entry_ = nullptr;
 };
 
@@ -225,6 +231,79 @@ void TRealMachineCode::TBody::Root(const TInstruction& in) {
   Check();
 }
 
+// ">" and "<" as the interpreter's Compare makes them: one ordered compare
+// of the doubles (a NaN raises the invalid flag, as there), here without a
+// call; "=", ">=" and "<=" and every comparison of the checked body take the
+// helper. With unless, a jump there when the comparison fails; without, its
+// truth to Dest. False when the helper is to do it.
+bool TRealMachineCode::TBody::Ordering(const TInstruction& in, std::uint8_t code,
+                                       const Xbyak::Label* unless) {
+  if (Checked_ || (code != rcGreater && code != rcLess)) return false;
+  const std::uint32_t left = code == rcGreater ? in.A : in.B;
+  const std::uint32_t right = code == rcGreater ? in.B : in.A;
+  movsd(xmm1, Slot(left));
+  comisd(xmm1, Slot(right));
+  if (unless != nullptr) {
+    jbe(*unless, T_NEAR);  // not above, or unordered
+    return true;
+  }
+  Xbyak::Label done;
+  xorpd(xmm0, xmm0);
+  jbe(done);
+  movsd(xmm0, ptr[rip + One_]);
+  L(done);
+  movsd(Slot(in.Dest), xmm0);
+  return true;
+}
+
+// A sample of an integral, its state in the frame. An interior sample after
+// which the integral goes on, with no poll of the monitor due, is taken here:
+// the sum and the next point as TakeSample forms them. Every other sample
+// (the end points, the last one, a poll, every sample of the checked body)
+// goes to TakeSample itself.
+void TRealMachineCode::TBody::Sample(const TInstruction& in) {
+  const TIntegralSite& site = Code_.Sites[in.B];
+  const std::size_t at = std::size_t{in.B} * sizeof(TIntegral<double>);
+  const auto field = [&](std::size_t offset) { return r12 + at + offset; };
+  Xbyak::Label general;
+  if (!Checked_) {
+    cmp(byte[field(offsetof(TIntegral<double>, Phase))], phInterior);
+    jne(general, T_NEAR);
+    mov(rax, qword[field(offsetof(TIntegral<double>, K))]);
+    cmp(rax, qword[field(offsetof(TIntegral<double>, Last))]);
+    jge(general, T_NEAR);  // the last sample
+    cmp(dword[r14], 1);
+    jle(general, T_NEAR);  // the monitor's poll is due
+    dec(dword[r14]);
+    // Sum := Stored(Sum + weight(K) * value); weight 4 for odd K, 2 for even.
+    and_(eax, 1);
+    lea(rcx, ptr[rip + Weights_]);
+    fld(Slot(in.A));
+    fmul(qword[rcx + rax * 8]);
+    fadd(qword[field(offsetof(TIntegral<double>, Sum))]);
+    fstp(qword[field(offsetof(TIntegral<double>, Sum))]);
+    inc(qword[field(offsetof(TIntegral<double>, K))]);
+    // The point: Stored(K * Step + Lower), from K anew; rounded to double
+    // (and its flags raised) even where the integrand names no variable.
+    fild(qword[field(offsetof(TIntegral<double>, K))]);
+    fmul(qword[field(offsetof(TIntegral<double>, Step))]);
+    fadd(qword[field(offsetof(TIntegral<double>, Lower))]);
+    if (site.Variable != NoSlot) fstp(Slot(site.Variable));
+    else fstp(qword[rsp]);
+    jmp(Labels_[site.Integrand], T_NEAR);
+  }
+  L(general);
+  mov(rdi, r13);
+  mov(rsi, reinterpret_cast<std::uintptr_t>(&site));
+  movsd(xmm0, Slot(in.A));
+  mov(rdx, rbx);
+  lea(rcx, ptr[field(0)]);
+  if (Checked_) CallFunction(&TakeOf<true>);
+  else CallFunction(&TakeOf<false>);
+  test(al, al);
+  jnz(Labels_[site.Integrand], T_NEAR);
+}
+
 bool TRealMachineCode::TBody::Operation(const TInstruction& in) {
   const auto load = [&](const Xbyak::Xmm& reg, std::uint32_t slot) { movsd(reg, Slot(slot)); };
   switch (in.Op) {
@@ -255,11 +334,21 @@ bool TRealMachineCode::TBody::Operation(const TInstruction& in) {
       CallFunction(in.Op == rcAnd ? &AndOf : &OrOf);
       Store(in.Dest, true);
       return true;
+    case rcMin:
+    case rcMax:
+      // RealMin and RealMax are minsd and maxsd: the second on equal or
+      // unordered operands.
+      load(xmm0, in.A);
+      if (in.Op == rcMin) minsd(xmm0, Slot(in.B));
+      else maxsd(xmm0, Slot(in.B));
+      Store(in.Dest, true);
+      return true;
     case rcEqual:
     case rcGreater:
     case rcGreaterEqual:
     case rcLess:
     case rcLessEqual:
+      if (Ordering(in, in.Op, nullptr)) return true;
       mov(edi, in.Op);
       load(xmm0, in.A);
       load(xmm1, in.B);
@@ -288,14 +377,19 @@ bool TRealMachineCode::TBody::Operation(const TInstruction& in) {
       jnz(Labels_[in.Dest], T_NEAR);
       return true;
     case opJumpUnless:
+      if (Ordering(in, in.Aux, &Labels_[in.Dest])) return true;
       // The comparison's truth, checked, then its test: 0 is the only false.
       mov(edi, in.Aux);
       load(xmm0, in.A);
       load(xmm1, in.B);
       CallFunction(&CompareOf);
-      movsd(qword[rsp], xmm0);
-      Check();
-      mov(rax, qword[rsp]);
+      if (Checked_) {  // kept in the scratch slot across the check
+        movsd(qword[rsp], xmm0);
+        Check();
+        mov(rax, qword[rsp]);
+      } else {
+        movq(rax, xmm0);
+      }
       test(rax, rax);
       jz(Labels_[in.Dest], T_NEAR);
       return true;
@@ -328,18 +422,7 @@ bool TRealMachineCode::TBody::Operation(const TInstruction& in) {
       else CallFunction(&StartOf<false>);
       return true;
     }
-    case opSampleDone: {
-      mov(rdi, r13);
-      mov(rsi, reinterpret_cast<std::uintptr_t>(&Code_.Sites[in.B]));
-      load(xmm0, in.A);
-      mov(rdx, rbx);
-      lea(rcx, ptr[r12 + std::size_t{in.B} * sizeof(TIntegral<double>)]);
-      if (Checked_) CallFunction(&TakeOf<true>);
-      else CallFunction(&TakeOf<false>);
-      test(al, al);
-      jnz(Labels_[Code_.Sites[in.B].Integrand], T_NEAR);
-      return true;
-    }
+    case opSampleDone: Sample(in); return true;
     case opReturn: jmp(Labels_.back(), T_NEAR); return true;
     default: break;
   }
@@ -354,24 +437,40 @@ bool TRealMachineCode::TBody::Operation(const TInstruction& in) {
 
 bool TRealMachineCode::TBody::Emit() {
   Labels_.resize(Code_.Code.size() + 1);
-  // Four registers kept and one scratch slot: the stack stays 16-byte aligned.
+  // Four registers kept and one scratch slot: the stack stays 16-byte
+  // aligned. Without integrals and checks the frame's base is all it keeps.
+  const bool lean = !Checked_ && Code_.Sites.empty();
   push(rbx);
-  push(r12);
-  push(r13);
-  push(r14);
-  sub(rsp, 8);
+  if (!lean) {
+    push(r12);
+    push(r13);
+    push(r14);
+    sub(rsp, 8);
+  }
   mov(rbx, rdi);
-  mov(r12, rsi);
-  mov(r13, rdx);
+  movsd(qword[rbx], xmm0);
+  movsd(qword[rbx + 8], xmm1);
+  movsd(qword[rbx + 16], xmm2);
+  if (!lean) {
+    mov(r12, rsi);
+    mov(r13, rdx);
+    if (!Code_.Sites.empty()) {
+      CallFunction(&SamplesToPollOf);
+      mov(r14, rax);
+    }
+  }
   for (std::size_t i = 0; i < Code_.Code.size(); ++i) {
     L(Labels_[i]);
     if (!Operation(Code_.Code[i])) return false;
   }
   L(Labels_.back());
-  add(rsp, 8);
-  pop(r14);
-  pop(r13);
-  pop(r12);
+  movsd(xmm0, Slot(Code_.Result));
+  if (!lean) {
+    add(rsp, 8);
+    pop(r14);
+    pop(r13);
+    pop(r12);
+  }
   pop(rbx);
   ret();
   align(16);
@@ -387,13 +486,19 @@ bool TRealMachineCode::TBody::Emit() {
   L(Zero_);
   dq(0);
   dq(0);
+  L(One_);
+  dq(std::bit_cast<std::uint64_t>(1.0));
+  L(Weights_);  // of even and odd samples
+  dq(std::bit_cast<std::uint64_t>(2.0));
+  dq(std::bit_cast<std::uint64_t>(4.0));
   ready();
   setProtectModeRE();  // throws where the system refuses executable memory
   Entry_ = getCode<TEntry>();
   return true;
 }
 
-TRealMachineCode::TRealMachineCode(std::unique_ptr<TBody> plain) : Plain_(std::move(plain)) {}
+TRealMachineCode::TRealMachineCode(std::unique_ptr<TBody> plain)
+    : Plain_(std::move(plain)), PlainEntry_(Plain_->Entry()) {}
 TRealMachineCode::~TRealMachineCode() = default;
 
 namespace {
@@ -418,16 +523,14 @@ std::shared_ptr<const TRealMachineCode> TRealMachineCode::Make(const TCode<doubl
   return std::shared_ptr<const TRealMachineCode>(new TRealMachineCode(std::move(plain)));
 }
 
-void TRealMachineCode::RunPlain(TFrame<double>& frame) const {
-  TRun<false> run;
-  Plain_->Entry()(frame.Slots.data(), frame.Integrals.data(), &run);
-}
+
 
 bool TRealMachineCode::RunChecked(const TCode<double>& code, TFrame<double>& frame,
                                   TRun<true>& run) const {
   std::call_once(CheckedMade_, [&] { Checked_ = MakeBody(code, true); });
   if (Checked_ == nullptr) return false;
-  Checked_->Entry()(frame.Slots.data(), frame.Integrals.data(), &run);
+  Checked_->Entry()(frame.Slots.data(), frame.Integrals.data(), &run, frame.Slots[0],
+                    frame.Slots[1], frame.Slots[2]);
   return true;
 }
 

@@ -370,11 +370,8 @@ void PutValues(TFrame<double>& frame, double value1, double value2, double value
 double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1, double value2,
                     double value3) {
   if (program.Machine_ != nullptr) {
-    TFrame<double>& f = frame.Frame_;
-    f.Fit(program.Code_);
-    PutValues(f, value1, value2, value3);
-    program.Machine_->RunPlain(f);
-    return f.Slots[program.Code_.Result];
+    frame.Frame_.Fit(program.Code_);
+    return program.Machine_->RunPlain(frame.Frame_, value1, value2, value3);
   }
   return EvaluatePlain<TRealMachine>(program.Code_, frame.Frame_, value1, value2, value3);
 }

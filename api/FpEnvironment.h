@@ -36,20 +36,39 @@ class TFpEnvironmentScope {
     if (Mxcsr_ != EngineMxcsr) LoadMxcsr(EngineMxcsr);
   }
 
+  // Each write is made only where the state differs from the caller's: a
+  // control word load and a flag clear cost more than the reads.
   ~TFpEnvironmentScope() {
     if ((Status_ & StatusFlags) != 0) {
       RestoreX87WithFlags();
     } else {
-      asm volatile("fnclex" : : : "memory");
+      if ((X87Status() & StatusFlags) != 0) asm volatile("fnclex" : : : "memory");
       if (Control_ != EngineControl) LoadControl(Control_);
     }
-    LoadMxcsr(Mxcsr_);
+    if (Mxcsr() != Mxcsr_) LoadMxcsr(Mxcsr_);
+  }
+
+  // Clears the flags between two evaluations inside the scope, where the
+  // control words are the engine's.
+  static void ClearFlags() {
+    asm volatile("fnclex" : : : "memory");
+    LoadMxcsr(EngineMxcsr);
   }
 
   TFpEnvironmentScope(const TFpEnvironmentScope&) = delete;
   TFpEnvironmentScope& operator=(const TFpEnvironmentScope&) = delete;
 
  private:
+  static std::uint16_t X87Status() {
+    std::uint16_t status;
+    asm volatile("fnstsw %0" : "=am"(status) : : "memory");
+    return status;
+  }
+  static std::uint32_t Mxcsr() {
+    std::uint32_t mxcsr;
+    asm volatile("stmxcsr %0" : "=m"(mxcsr) : : "memory");
+    return mxcsr;
+  }
   static void LoadControl(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control) : "memory"); }
   static void LoadMxcsr(std::uint32_t mxcsr) { asm volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory"); }
 
@@ -80,6 +99,7 @@ class TFpEnvironmentScope {
     std::fesetenv(FE_DFL_ENV);
   }
   ~TFpEnvironmentScope() { std::fesetenv(&Saved_); }
+  static void ClearFlags() { std::feclearexcept(FE_ALL_EXCEPT); }
   TFpEnvironmentScope(const TFpEnvironmentScope&) = delete;
   TFpEnvironmentScope& operator=(const TFpEnvironmentScope&) = delete;
 

@@ -104,8 +104,9 @@ class TStopMonitor final : public TEvaluationMonitor {
 };
 
 // One repetition of the Evaluate command on the thread's frame, in an
-// environment that TFpEnvironmentScope has set up. The program is shared
-// and never written; everything a call writes is in the frame.
+// environment that TFpEnvironmentScope has set up, whose flags are clear.
+// The program is shared and never written; everything a call writes is in
+// the frame.
 template <typename Pieces>
 vx_result EvaluateRow(const vx_expression& e, typename Pieces::TFrame& frame, const vx_value* row) {
   if (e.ParseFault != TFpFault::fpNone) return FaultResult(e.ParseFault);
@@ -113,10 +114,11 @@ vx_result EvaluateRow(const vx_expression& e, typename Pieces::TFrame& frame, co
   const TValues<Pieces> values = ValuesOf<Pieces>(row);
   const typename Pieces::TProgram& program = ProgramOf<Pieces>(e);
   EvalError.Flag = false;
-  ClearFpFaults();
   const auto value = EvaluateTree<Pieces>(program, values, frame);
-  const TFpFault fault = EvaluationFault<Pieces>(program, values, frame);
-  if (fault != TFpFault::fpNone) return FaultResult(fault);
+  if (AnyFpFaultFlag()) {
+    const TFpFault fault = EvaluationFault<Pieces>(program, values, frame);
+    if (fault != TFpFault::fpNone) return FaultResult(fault);
+  }
   const int error = EvalErrorCode();
   return {error < 0 ? StatusAnswer : StatusEvalError, ValueOf(value), error, 0};
 }
@@ -155,6 +157,7 @@ void EvaluateRows(const vx_expression& e, std::size_t count, const vx_value* val
         stopped.store(true, std::memory_order_relaxed);
         return;
       }
+      TFpEnvironmentScope::ClearFlags();
       const vx_result result = EvaluateRow<Pieces>(e, frame, values + 3 * row);
       if (monitor.Stopped()) {
         stopped.store(true, std::memory_order_relaxed);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The package stage of the tests: builds the Debian package (scripts/package.sh)
-# and checks it as Debian's tools do: lintian with no error or warning, the
-# desktop entry and the metainfo valid, every manual page rendered without a
-# warning; then, extracted into a temporary root, the package holds exactly
-# its files, and the programs there run.
+# The package stage of the tests: builds the Debian packages
+# (scripts/package.sh) and checks them as Debian's tools do: lintian with no
+# error or warning over all of them, the desktop entry and the metainfo
+# valid, every manual page rendered without a warning; then, each extracted
+# into a scratch root, every package holds exactly its files, no program or
+# library carries a RUNPATH, the programs run, and examples/ builds and runs
+# against libveltrix-dev installed with its dependency.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,8 +14,11 @@ root=$(mktemp -d)
 trap 'rm -rf "$log" "$root"' EXIT
 
 scripts/package.sh | tee "$log"
-deb=$(tail -n 1 "$log")
-version=$(dpkg-deb -f "$deb" Version)
+mapfile -t packages < <(grep -E '\.d?deb$' "$log")
+changes=$(find build/package -maxdepth 1 -name '*.changes' -print -quit)
+version=$(dpkg-parsechangelog -S Version)
+upstream=${version%-*}
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 id=org.example.Veltrix
 failed=0
 check() {  # check WHAT COMMAND...: runs COMMAND, and reports WHAT if it fails
@@ -37,43 +42,111 @@ man_quiet() {  # every page renders with no groff warning
     silent sh -c 'MANWIDTH=80 man --warnings -l "$1" >/dev/null' sh "$page" || return 1
   done
 }
+files_of() {  # the files of an extracted package, as find lists them
+  (cd "$1" && find . ! -type d | LC_ALL=C sort)
+}
+no_runpath() {  # no ELF file under DIR has a RUNPATH or an RPATH
+  local file bad=0
+  while IFS= read -r -d '' file; do
+    if readelf -d "$file" 2>/dev/null | grep -qE '\((RUNPATH|RPATH)\)'; then
+      echo "$file: $(readelf -d "$file" | grep -E 'RUNPATH|RPATH')" >&2
+      bad=1
+    fi
+  done < <(find "$1" -type f -print0)
+  return "$bad"
+}
+debug_files() {  # a debug package holds one .debug file per ELF file of its package
+  # (and what dwz shares among them)
+  local debug=$1 of=$2 elves=0 file
+  while IFS= read -r -d '' file; do
+    if head -c 4 "$file" | grep -q 'ELF'; then elves=$((elves + 1)); fi
+  done < <(find "$of" -type f -print0)
+  [ "$(find "$debug/usr/lib/debug/.build-id" -name '*.debug' | wc -l)" -eq "$elves" ] &&
+    [ -z "$(cd "$debug" && find . ! -type d ! -path './usr/lib/debug/.build-id/*' \
+              ! -path './usr/lib/debug/.dwz/*' ! -path "./usr/share/doc/*")" ]
+}
 
-# A lintian warning that must stay is overridden in the package, with its
-# reason; none is at present.
-check "lintian: no error or warning" timeout 600 lintian --fail-on error,warning "$deb"
-
-dpkg-deb -x "$deb" "$root"
-check "the package's files" same "$(cat <<LIST
-./usr/bin/veltrix
+# The files each package holds; a package added to debian/control gets its
+# list here. A lintian warning that must stay is overridden in the package,
+# with its reason; none is at present.
+declare -A expected
+expected[veltrix]="./usr/bin/veltrix
 ./usr/bin/veltrix-cli
 ./usr/share/applications/$id.desktop
 ./usr/share/bash-completion/completions/veltrix-cli
+./usr/share/doc/veltrix/changelog.Debian.gz
 ./usr/share/doc/veltrix/changelog.gz
 ./usr/share/doc/veltrix/copyright
 ./usr/share/icons/hicolor/scalable/apps/$id.svg
 ./usr/share/man/man1/veltrix-cli.1.gz
 ./usr/share/man/man1/veltrix.1.gz
 ./usr/share/metainfo/$id.metainfo.xml
-./usr/share/veltrix/veltrix.gif
-LIST
-)" sh -c 'cd "$1" && find . ! -type d | LC_ALL=C sort' sh "$root"
-check "desktop-file-validate" silent desktop-file-validate "$root/usr/share/applications/$id.desktop"
-check "appstreamcli validate --no-net" appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
-check "man --warnings" man_quiet "$root"/usr/share/man/man1/*.gz
-check "the changelog's entry of this version" same "veltrix ($version) unstable; urgency=medium" \
-  sh -c 'gzip -dc "$1" | head -n 1' sh "$root/usr/share/doc/veltrix/changelog.gz"
-check "bash completion loads" same "complete -F _veltrix_cli veltrix-cli" \
-  bash -c 'source "$1" && complete -p veltrix-cli' bash "$root/usr/share/bash-completion/completions/veltrix-cli"
+./usr/share/veltrix/veltrix.gif"
+expected[libveltrix0]="./usr/lib/$multiarch/libveltrix.so.0
+./usr/lib/$multiarch/libveltrix.so.$upstream
+./usr/share/doc/libveltrix0/changelog.Debian.gz
+./usr/share/doc/libveltrix0/changelog.gz
+./usr/share/doc/libveltrix0/copyright"
+expected[libveltrix-dev]="./usr/include/veltrix/veltrix.h
+./usr/include/veltrix/veltrix.hpp
+./usr/lib/$multiarch/cmake/Veltrix/VeltrixConfig.cmake
+./usr/lib/$multiarch/cmake/Veltrix/VeltrixConfigVersion.cmake
+./usr/lib/$multiarch/cmake/Veltrix/VeltrixTargets-none.cmake
+./usr/lib/$multiarch/cmake/Veltrix/VeltrixTargets.cmake
+./usr/lib/$multiarch/libveltrix.so
+./usr/lib/$multiarch/pkgconfig/veltrix.pc
+./usr/share/doc/libveltrix-dev/changelog.Debian.gz
+./usr/share/doc/libveltrix-dev/changelog.gz
+./usr/share/doc/libveltrix-dev/copyright"
 
-bin=$root/usr/bin
-check "veltrix-cli --version" same "veltrix-cli $version" "$bin/veltrix-cli" --version
+check "lintian: no error or warning" timeout 900 lintian --fail-on error,warning "$changes"
+
+declare -A deb
+for package in "${packages[@]}"; do
+  name=$(dpkg-deb -f "$package" Package)
+  deb[$name]=$package
+  dpkg-deb -x "$package" "$root/$name"
+done
+for name in "${!expected[@]}"; do
+  check "the package $name" test -n "${deb[$name]:-}"
+  check "the files of $name" same "${expected[$name]}" files_of "$root/$name"
+  check "the debug symbols of $name" debug_files "$root/$name-dbgsym" "$root/$name"
+done
+for name in "${!deb[@]}"; do
+  case $name in
+    *-dbgsym) ;;
+    *) check "$name: a package we check" test -n "${expected[$name]:-}" ;;
+  esac
+done
+check "no RUNPATH in the programs and libraries" no_runpath "$root"
+check "copyright: the licence of LICENSE" same "$(sed -n '/^Permission/,$p' LICENSE)" \
+  sh -c 'sed -n "/^ Permission/,\$p" "$1" | sed "s/^ //; s/^\.$//"' sh debian/copyright
+
+veltrix=$root/veltrix
+check "desktop-file-validate" silent desktop-file-validate "$veltrix/usr/share/applications/$id.desktop"
+check "appstreamcli validate --no-net" appstreamcli validate --no-net "$veltrix/usr/share/metainfo/$id.metainfo.xml"
+check "man --warnings" man_quiet "$veltrix"/usr/share/man/man1/*.gz
+check "the Debian changelog's entry of this version" same "veltrix ($version) unstable; urgency=medium" \
+  sh -c 'gzip -dc "$1" | head -n 1' sh "$veltrix/usr/share/doc/veltrix/changelog.Debian.gz"
+check "bash completion loads" same "complete -F _veltrix_cli veltrix-cli" \
+  bash -c 'source "$1" && complete -p veltrix-cli' bash "$veltrix/usr/share/bash-completion/completions/veltrix-cli"
+
+bin=$veltrix/usr/bin
+check "veltrix-cli --version" same "veltrix-cli $upstream" "$bin/veltrix-cli" --version
 check "veltrix-cli calculates" same "0.333333" "$bin/veltrix-cli" -d 6 "simpson(x^2, 0, 1, 100, x)"
-check "veltrix --version" same "veltrix $version" env -u DISPLAY -u WAYLAND_DISPLAY "$bin/veltrix" --version
+check "veltrix --version" same "veltrix $upstream" env -u DISPLAY -u WAYLAND_DISPLAY "$bin/veltrix" --version
 # The window looks for its picture at ../share/veltrix/ from its own folder.
 check "the picture where the window looks" cmp -s data/veltrix.gif "$bin/../share/veltrix/veltrix.gif"
 # Qt keeps the path in UTF-16.
 check "the window's path to the picture" perl -0777 -ne \
   'exit(index($_, join("", map { "$_\0" } split //, "../share/veltrix/veltrix.gif")) < 0)' "$bin/veltrix"
 
-[ "$failed" -eq 0 ] || { echo "The package $deb failed a check" >&2; exit 1; }
-echo "The package $deb passed every check"
+# libveltrix-dev with the library it depends on, as apt would install them.
+dev=$root/dev
+for name in libveltrix0 libveltrix-dev; do dpkg-deb -x "${deb[$name]}" "$dev"; done
+check "libveltrix-dev depends on libveltrix0 of this version" same "libveltrix0 (= $version)" \
+  dpkg-deb -f "${deb[libveltrix-dev]}" Depends
+check "examples/ against the installed libveltrix-dev" scripts/check-examples.sh "$dev" /usr
+
+[ "$failed" -eq 0 ] || { echo "The packages failed a check" >&2; exit 1; }
+echo "The packages passed every check: ${packages[*]}"

@@ -12,7 +12,8 @@ packages=(
   libmuparser-dev libxbyak-dev
   nlohmann-json3-dev qt6-svg-dev
   libedit-dev tmux git
-  scdoc dpkg-dev lintian desktop-file-utils appstream man-db
+  scdoc dpkg-dev debhelper lintian desktop-file-utils appstream man-db
+  bc hyperfine
   python3-mpmath locales
   python3-dev pybind11-dev python3-numpy python3-dask python3-distributed python3-numexpr
   python3-pytest

@@ -256,17 +256,21 @@ bool TRealMachineCode::TBody::Ordering(const TInstruction& in, std::uint8_t code
   return true;
 }
 
-// A sample of an integral, its state in the frame. An interior sample after
-// which the integral goes on, with no poll of the monitor due, is taken here:
-// the sum and the next point as TakeSample forms them. Every other sample
-// (the end points, the last one, a poll, every sample of the checked body)
-// goes to TakeSample itself.
+// A sample of an integral, its state in the frame. An interior sample of an
+// integral whose integrand holds no integral, after which it goes on, with
+// no poll of the monitor due, is taken here: the sum and the next point as
+// TakeSample forms them (where the monitor reads the place of an integral,
+// at a poll, TakeSample tells it). Every other sample (the end points, the
+// last one, a poll, those of an integral around another, whose place the
+// monitor reads at the inner one's polls, and every sample of the checked
+// body) goes to TakeSample itself.
 void TRealMachineCode::TBody::Sample(const TInstruction& in) {
   const TIntegralSite& site = Code_.Sites[in.B];
   const std::size_t at = std::size_t{in.B} * sizeof(TIntegral<double>);
   const auto field = [&](std::size_t offset) { return r12 + at + offset; };
   Xbyak::Label general;
-  if (!Checked_) {
+  const bool simple = Code_.Code[site.Integrand - 1].Aux != 0;  // its start says so
+  if (!Checked_ && simple) {
     cmp(byte[field(offsetof(TIntegral<double>, Phase))], phInterior);
     jne(general, T_NEAR);
     mov(rax, qword[field(offsetof(TIntegral<double>, K))]);

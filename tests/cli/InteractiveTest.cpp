@@ -12,9 +12,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,13 +26,16 @@ namespace {
 constexpr auto kPatience = std::chrono::seconds(10);
 
 // veltrix-cli on the slave side of a new pty, with HOME and XDG_STATE_HOME
-// set as given.
+// set as given; a session unless args are given, TERM xterm unless term
+// says otherwise ("" unsets it).
 class TTerminal {
  public:
-  TTerminal(const std::string& home, const std::string& stateHome) {
+  TTerminal(const std::string& home, const std::string& stateHome,
+            const std::vector<std::string>& args = {}, const char* term = "xterm",
+            unsigned short columns = 100) {
     struct winsize size {};
     size.ws_row = 24;
-    size.ws_col = 100;
+    size.ws_col = columns;
     Pid_ = forkpty(&Master_, nullptr, nullptr, &size);
     if (Pid_ == 0) {
       setenv("HOME", home.c_str(), 1);
@@ -38,8 +43,15 @@ class TTerminal {
         unsetenv("XDG_STATE_HOME");
       else
         setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
-      setenv("TERM", "xterm", 1);
-      execl(VELTRIX_CLI_PATH, VELTRIX_CLI_PATH, static_cast<char*>(nullptr));
+      if (term[0] == '\0')
+        unsetenv("TERM");
+      else
+        setenv("TERM", term, 1);
+      std::vector<std::string> copies = args;
+      std::vector<char*> argv = {const_cast<char*>(VELTRIX_CLI_PATH)};
+      for (std::string& arg : copies) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(VELTRIX_CLI_PATH, argv.data());
       _exit(127);
     }
   }
@@ -114,6 +126,8 @@ class TTerminal {
       return false;
     return kill(Pid_, SIGCONT) == 0;
   }
+
+  void Interrupt() { kill(Pid_, SIGINT); }
 
   // What came after the last wait.
   std::string Rest() const { return Output_.substr(Seen_); }
@@ -280,6 +294,32 @@ TEST_F(Interactive, AContinuedSessionRedrawsTheLineBeingEdited) {
   terminal.Type("*3\r");
   EXPECT_SEEN(terminal, "7.000\r\n> ");
   EXPECT_EQ(terminal.EndWithCtrlD(), 0);
+}
+
+// On a terminal of 40 columns the progress line keeps to 39, so it never
+// wraps; where TERM is dumb or unset it is drawn without escape sequences.
+TEST_F(Interactive, TheProgressLineFitsTheTerminal) {
+  for (const char* term : {"xterm", "dumb", ""}) {
+    TTerminal terminal(Home, "", {"-n", "$7FFFFFFF", "x+1"}, term, 40);
+    ASSERT_TRUE(terminal.Started());
+    // Cut at 39 columns: " repetitions" does not fit.
+    EXPECT_SEEN(terminal, " of 2,147,483,647 repetition");
+    EXPECT_SEEN(terminal, " of 2,147,483,647 repetition");  // the next drawing
+    terminal.Interrupt();
+    EXPECT_SEEN(terminal, "Evaluation cancelled\r\n");
+    const std::string& seen = terminal.Output();
+    EXPECT_EQ(seen.find('\x1b') == std::string::npos, std::string_view(term) != "xterm") << term;
+    std::size_t longest = 0, start = 0;
+    for (std::size_t k = 0; k <= seen.size(); ++k)
+      if (k == seen.size() || seen[k] == '\r' || seen[k] == '\n') {
+        std::string piece = seen.substr(start, k - start);
+        if (piece.starts_with("\x1b[K")) piece.erase(0, 3);
+        if (piece.ends_with("\x1b[K")) piece.resize(piece.size() - 3);
+        longest = std::max(longest, piece.size());
+        start = k + 1;
+      }
+    EXPECT_LE(longest, 39u) << term << ": " << seen;
+  }
 }
 
 TEST_F(Interactive, CtrlCCancelsALongEvaluationAndThePromptComesBack) {

@@ -184,90 +184,79 @@ TEST_F(SweepCli, RefusesBadInputWithOneLineAndWritesNothing) {
   EXPECT_EQ(session.status, 2);
 }
 
-// Ctrl-C once the first lines are out: those lines stay, the sweep stops
-// with its message and status 130, and the plot is not written.
-TEST_F(SweepCli, CtrlCKeepsTheLinesWrittenAndEndsWith130) {
+// veltrix-cli with pipes on standard output and standard error.
+struct TPipedRun {
+  pid_t Pid = -1;
+  int Out = -1, Err = -1;
+};
+
+TPipedRun StartPiped(const std::vector<std::string>& args) {
   int out[2], err[2];
-  ASSERT_EQ(pipe(out), 0);
-  ASSERT_EQ(pipe(err), 0);
-  const std::string plot = In("never.png");
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
-    std::string program = VELTRIX_CLI_PATH;
-    std::vector<std::string> args = {program, "-l", "xt", "-j", "2", "-s", "x=0:1:1000000000",
-                                     "--plot", plot, "--format", "csv",
-                                     "simpson(sin(t*x),0,1,20,t)"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecCli(args);
   }
   close(out[1]);
   close(err[1]);
-  std::string text;
+  return {pid, out[0], err[0]};
+}
+
+// Appends what fd gives until it ends.
+void ReadToEnd(int fd, std::string& text) {
   char buffer[65536];
-  while (std::count(text.begin(), text.end(), '\n') < 1000) {
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    ASSERT_GT(n, 0);
-    text.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+}
+
+// Reads standard output until it holds `until`, then sends Ctrl-C; the exit
+// status (-1 for a death by signal), with what the two streams got.
+int InterruptOnceSeen(const TPipedRun& run, const std::string& until, std::string& out,
+                      std::string& err) {
+  char buffer[65536];
+  while (out.find(until) == std::string::npos) {
+    const ssize_t n = read(run.Out, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
   }
-  kill(pid, SIGINT);
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  std::string errors;
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<std::size_t>(n));
+  kill(run.Pid, SIGINT);
+  ReadToEnd(run.Out, out);
+  ReadToEnd(run.Err, err);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  if (waitpid(run.Pid, &status, 0) != run.Pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Ctrl-C once the first lines are out: those lines stay, the sweep stops
+// with its message and status 130, and the plot is not written.
+TEST_F(SweepCli, CtrlCKeepsTheLinesWrittenAndEndsWith130) {
+  const TPipedRun run = StartPiped({"-l", "xt", "-j", "2", "-s", "x=0:1:1000000000", "--plot",
+                                    In("never.png"), "--format", "csv", "simpson(sin(t*x),0,1,20,t)"});
+  ASSERT_GT(run.Pid, 0);
+  std::string text, errors;
+  // The thousandth row, the 1000th point being x=0.000000999.
+  EXPECT_EQ(InterruptOnceSeen(run, "\r\n9.99e-07,", text, errors), 130);
   EXPECT_EQ(errors, "Evaluation cancelled\n");
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");  // whole lines only
   EXPECT_EQ(text.compare(0, 30, "x,answer,value,status,messages"), 0);
   EXPECT_TRUE(fs::is_empty(Folder));
-  close(out[0]);
-  close(err[0]);
 }
 
 // The table is out before the picture is drawn; Ctrl-C while a large one is
 // drawn stops it: status 130 and no file.
 TEST_F(SweepCli, CtrlCWhileThePictureIsDrawnLeavesNoFile) {
-  int out[2], err[2];
-  ASSERT_EQ(pipe(out), 0);
-  ASSERT_EQ(pipe(err), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    ExecCli({"--format", "csv", "-s", "x=0:1:2", "--plot", In("large.png"), "--plot-size",
-             "8192x8192", "x"});
-  }
-  close(out[1]);
-  close(err[1]);
-  std::string text;
-  char buffer[4096];
-  while (text.find("1,1.000,1,0,\r\n") == std::string::npos) {
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    ASSERT_GT(n, 0) << text;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  kill(pid, SIGINT);
-  std::string errors;
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<std::size_t>(n));
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const TPipedRun run = StartPiped({"--format", "csv", "-s", "x=0:1:2", "--plot", In("large.png"),
+                                    "--plot-size", "8192x8192", "x"});
+  ASSERT_GT(run.Pid, 0);
+  std::string text, errors;
+  EXPECT_EQ(InterruptOnceSeen(run, "1,1.000,1,0,\r\n", text, errors), 130);
   EXPECT_EQ(errors, "Evaluation cancelled\n");
   EXPECT_TRUE(fs::is_empty(Folder));
-  close(out[0]);
-  close(err[0]);
 }
 
 }  // namespace

@@ -226,8 +226,7 @@ TForm1::TForm1(const QString& pictureFile, const std::string& historyFile, QWidg
   GIFImage1 = Place(new TGIFImage(this), "GIFImage1", 32, 240, 121, 81);
   GIFImage1->SetFileName(pictureFile);
 
-  Edit1 = new TExpressionEdit(historyFile, this);
-  CreatePanel1();
+  CreatePanel1(historyFile);
   CreatePanel2();
   CreatePanel3();
   CreateStringGrid1();
@@ -260,11 +259,12 @@ TForm1::TForm1(const QString& pictureFile, const std::string& historyFile, QWidg
   QCoreApplication::instance()->installNativeEventFilter(DisplayWatch_.get());
 }
 
-void TForm1::CreatePanel1() {
+void TForm1::CreatePanel1(const std::string& historyFile) {
   QFrame* panel = MakePanel(this, "Panel1", 8, 8, 439, 41);
   MakeLabel(panel, "Label8", "Complex or Real expression", 16, 8, 130, 13);
-  // A child of the window lying over the panel, not of the panel.
-  Place(Edit1, "Edit1", 184, 13, 233, 24);
+  // A child of the window lying over the panel, not of the panel: made
+  // after it, so that it lies above it and takes the clicks.
+  Edit1 = Place(new TExpressionEdit(historyFile, this), "Edit1", 184, 13, 233, 24);
   Edit1->setMaxLength(ExpressionMaxLength);
   Edit1->setFont(WindowFont(13));
   BlackText_.push_back(Edit1);

@@ -107,7 +107,7 @@ class TForm1 : public QWidget, public TCalculatorWindow {
  private:
   friend class TDisplayWatch;
 
-  void CreatePanel1();
+  void CreatePanel1(const std::string& historyFile);
   void CreatePanel2();
   void CreatePanel3();
   void CreateStringGrid1();

@@ -318,6 +318,16 @@ TEST_F(LongCommand, TheControlsShowDisabledWhileACommandRunsAndComeBackAsTheyWer
   EXPECT_EQ(letters->cursorPosition(), 1);
 }
 
+// Clicks as the window system delivers them reach each field, the
+// expression field over its panel included.
+TEST_F(LongCommand, AClickPutsTheFocusInEachField) {
+  ShowActive();
+  for (const char* name : {"Edit1", "Edit7", "Edit2", "Edit3", "Edit4", "Edit6", "Edit5"}) {
+    SystemClick(Edit(name));
+    EXPECT_EQ(QApplication::focusWidget(), Edit(name)) << name;
+  }
+}
+
 // One long repetition of nested integrals: the bar fills with the samples of
 // the outer one, the time left comes from them, and the count is singular.
 TEST_F(LongCommand, ASingleLongRepetitionShowsHowFarItsOuterIntegralHasCome) {

@@ -76,7 +76,8 @@ bool StartIntegral(TRun<Checked>& run, const TIntegralSite& in, TComplex* f,
     r.Saved = f[in.Variable];
     f[in.Variable] = a;  // the end points go in as they are, negligible imaginary parts included
   }
-  IntegralBegins();
+  r.K = 0;  // no interior point yet, for the monitor
+  IntegralBegins(&r.K, &r.Last);
   return true;
 }
 
@@ -114,8 +115,7 @@ bool TakeSample(TRun<Checked>& run, const TIntegralSite& in, TComplex value, TCo
     sum = r.Sum;
     goto finish;
   }
-  IntegralAt(r.K, r.Last);
-  if (StopSampling(r.K, r.Last)) goto finish;  // the command discards the value
+  if (StopSampling()) goto finish;  // the command discards the value
   point = MakeComplex(
       run.Check(static_cast<double>(static_cast<TExtended>(r.K) * r.Step + r.Lower.re)), 0);
   return true;

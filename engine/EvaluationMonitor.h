@@ -40,20 +40,35 @@ namespace monitor_detail {
 inline thread_local TEvaluationMonitor* Active = nullptr;
 inline thread_local std::int32_t SamplesToPoll = SamplesPerPoll;
 inline thread_local std::int32_t Depth = 0;  // integrals under way
+// The outermost integral's next interior point and its last, where it keeps
+// them while it samples; otherwise its place as IntegralAt last gave it.
+inline thread_local const std::int64_t* OuterK = nullptr;
+inline thread_local const std::int64_t* OuterLast = nullptr;
 inline thread_local TSampling Outer{};
 }  // namespace monitor_detail
 
-// An integral starts sampling, and has ended (with its value, or stopped).
-inline void IntegralBegins() { ++monitor_detail::Depth; }
-inline void IntegralEnds() {
-  if (--monitor_detail::Depth == 0) monitor_detail::Outer = {};
+// An integral starts sampling, keeping its next interior point and its last
+// one at k and last (0 until its count is known), or in registers of its
+// own (none given); and it has ended, with its value or stopped.
+inline void IntegralBegins(const std::int64_t* k = nullptr, const std::int64_t* last = nullptr) {
+  if (monitor_detail::Depth++ != 0) return;
+  monitor_detail::OuterK = k;
+  monitor_detail::OuterLast = last;
 }
-// Where an integral stands: its next interior point is k of the points 1 to
-// last. Kept for the outermost integral only.
+inline void IntegralEnds() {
+  if (--monitor_detail::Depth != 0) return;
+  monitor_detail::OuterK = monitor_detail::OuterLast = nullptr;
+  monitor_detail::Outer = {};
+}
+// Where an integral that keeps its place in registers stands: its next
+// interior point is k of the points 1 to last. Kept for the outermost only.
 inline void IntegralAt(std::int64_t k, std::int64_t last) {
   if (monitor_detail::Depth == 1) monitor_detail::Outer = {k, last + 1};
 }
-inline TSampling OuterSampling() { return monitor_detail::Outer; }
+inline TSampling OuterSampling() {
+  if (monitor_detail::OuterK == nullptr) return monitor_detail::Outer;
+  return {*monitor_detail::OuterK, *monitor_detail::OuterLast + 1};
+}
 
 // Installs a monitor on this thread for the life of the scope.
 class TMonitorScope {
@@ -62,6 +77,7 @@ class TMonitorScope {
     monitor_detail::Active = monitor;
     monitor_detail::SamplesToPoll = SamplesPerPoll;
     monitor_detail::Depth = 0;
+    monitor_detail::OuterK = monitor_detail::OuterLast = nullptr;
     monitor_detail::Outer = {};
   }
   ~TMonitorScope() { monitor_detail::Active = Previous_; }
@@ -87,8 +103,8 @@ inline bool StopSampling() {
   if (--monitor_detail::SamplesToPoll > 0) return false;
   return monitor_detail::Poll();
 }
-// The same, with the integral's place as IntegralAt takes it, read only
-// when the monitor is polled.
+// The same for an integral that keeps its place in registers, with its
+// place as IntegralAt takes it, read only when the monitor is polled.
 inline bool StopSampling(std::int64_t k, std::int64_t last) {
   if (--monitor_detail::SamplesToPoll > 0) return false;
   IntegralAt(k, last);

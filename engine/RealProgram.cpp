@@ -51,11 +51,12 @@ void StartIntegral(TRun<Checked>& run, const TIntegralSite& in, double* f,
   r.Count = n;
   r.Step = run.Check(Stored((TExtended{b} - a) / (2.0L * n)));
   r.Phase = phLower;
+  r.K = r.Last = 0;  // no interior point yet, for the monitor
   if (in.Variable != NoSlot) {
     r.Saved = f[in.Variable];
     f[in.Variable] = a;
   }
-  IntegralBegins();
+  IntegralBegins(&r.K, &r.Last);
 }
 
 // Takes the sample just computed; true when the integrand is to run again at
@@ -99,8 +100,7 @@ bool TakeSample(TRun<Checked>& run, const TIntegralSite& in, double value, doubl
     result = run.Check(Stored(TExtended{r.Sum} * r.Step * OneThird));
     goto finish;
   }
-  IntegralAt(r.K, r.Last);
-  if (StopSampling(r.K, r.Last)) goto finish;  // the command discards the value
+  if (StopSampling()) goto finish;  // the command discards the value
   point = run.Check(Stored(static_cast<TExtended>(r.K) * r.Step + r.Lower));
   return true;
 finish:

@@ -379,16 +379,17 @@ void TForm1::SetAccessibleNames() {
 }
 
 void TForm1::ApplyTextColours() {
-  const bool dark = IsDarkPalette(palette());
-  for (QWidget* widget : BlackText_) {
-    // An empty palette takes every colour from the window's.
-    QPalette colours;
-    if (!dark) {
-      colours.setColor(QPalette::WindowText, Qt::black);
-      colours.setColor(QPalette::Text, Qt::black);
+  // An empty palette takes every colour from the window's. Under a light one
+  // the text is black while enabled; disabled, it keeps the palette's
+  // disabled colour, so that it looks disabled while a command runs.
+  QPalette colours;
+  if (!IsDarkPalette(palette())) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      colours.setColor(group, QPalette::WindowText, Qt::black);
+      colours.setColor(group, QPalette::Text, Qt::black);
     }
-    widget->setPalette(colours);
   }
+  for (QWidget* widget : BlackText_) widget->setPalette(colours);
   // Row 0 is the fixed title row, drawn like a header.
   StringGrid1->item(0, 0)->setBackground(palette().button());
 }

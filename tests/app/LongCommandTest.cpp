@@ -308,6 +308,11 @@ TEST_F(LongCommand, TheControlsShowDisabledWhileACommandRunsAndComeBackAsTheyWer
   ASSERT_TRUE(form->CommandRunning());
   for (const char* name : inputs) EXPECT_FALSE(Control(name)->isEnabled()) << name;
   EXPECT_TRUE(Control("StringGrid1")->isEnabled());
+  // A field whose text is black shows the same disabled colour as the rest.
+  for (const char* name : {"Edit1", "Edit2", "Edit4"})
+    EXPECT_EQ(Edit(name)->palette().color(QPalette::Disabled, QPalette::Text),
+              Edit("Edit3")->palette().color(QPalette::Disabled, QPalette::Text))
+        << name;
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
 
   QTest::keyClick(form.get(), Qt::Key_Escape);

@@ -410,8 +410,11 @@ void TForm1::SetInputEnabled(bool enabled) {
       SelectionsBefore_.push_back({edit, edit->text(), edit->cursorPosition(),
                                    edit->selectionStart(), edit->selectionLength()});
     // Cleared first, so that the focus does not wander to the grid.
-    if (FocusBefore_ != nullptr && std::find(std::begin(inputs), std::end(inputs), FocusBefore_.data()) != std::end(inputs))
-      FocusBefore_->clearFocus();
+    QWidget* const focus = FocusBefore_.data();
+    if (focus != nullptr && std::any_of(std::begin(inputs), std::end(inputs), [focus](QWidget* input) {
+          return input == focus || input->isAncestorOf(focus);
+        }))
+      focus->clearFocus();
   }
   for (QWidget* input : inputs) input->setEnabled(enabled);
   if (!enabled) return;

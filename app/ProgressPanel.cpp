@@ -57,6 +57,7 @@ TProgressPanel::TProgressPanel(QWidget* parent)
   // The keyboard's way to cancel is Esc; the focus stays where the user left it.
   Cancel_->setFocusPolicy(Qt::NoFocus);
   Bar_->setTextVisible(false);
+  Bar_->setAccessibleName(QStringLiteral("Progress"));
 
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(16, 14, 16, 14);

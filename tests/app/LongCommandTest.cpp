@@ -321,6 +321,16 @@ TEST_F(LongCommand, TheControlsShowDisabledWhileACommandRunsAndComeBackAsTheyWer
   EXPECT_EQ(QApplication::focusWidget(), letters);
   EXPECT_EQ(letters->selectedText(), QStringLiteral("yz"));
   EXPECT_EQ(letters->cursorPosition(), 1);
+
+  // The focus on a mode, inside the radio group, as well.
+  auto* complex = Control("RadioGroup1")->findChildren<QRadioButton*>().at(1);
+  complex->setFocus();
+  QTest::keyClick(complex, Qt::Key_Return);
+  ASSERT_TRUE(form->CommandRunning());
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  ASSERT_TRUE(CommandEnds(*form));
+  EXPECT_EQ(QApplication::focusWidget(), complex);
 }
 
 // Clicks as the window system delivers them reach each field, the

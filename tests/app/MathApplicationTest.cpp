@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMovie>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QStyle>
@@ -299,6 +300,9 @@ TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
   for (QRadioButton* item : Control("RadioGroup1")->findChildren<QRadioButton*>())
     EXPECT_EQ(QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name), item->text());
   EXPECT_EQ(Control<QLabel>("Label9")->buddy(), Edit("Edit2"));
+  auto* bar = form->findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), QStringLiteral("Progress"));
 }
 
 // A screen reader reads the spinner as a spin box of 0 to 9 and moves it as

@@ -561,7 +561,7 @@ TEST(MessageBoxTest, AreModalWithTheTextTheCaptionAndOneOkButton) {
       // Room for the caption beside four title-bar buttons.
       const int caption = QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont))
                               .horizontalAdvance(box->windowTitle());
-      EXPECT_GE(box->width(), caption + 4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+      EXPECT_GE(box->width(), caption + 4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight)) << box->width() << " " << caption << " " << box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
     });
     if (c.error)
       form.ShowErrorBox("12 msec");

@@ -15,6 +15,11 @@ extern "C" void OnInterrupt(int) {
 
 }  // namespace
 
+bool InterruptRequested() {
+  const TCancelToken* token = InterruptToken.load();
+  return token != nullptr && token->load();
+}
+
 TInterruptScope::TInterruptScope(TCancelToken& token) {
   InterruptToken.store(&token);
   struct sigaction action {};

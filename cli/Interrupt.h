@@ -22,4 +22,9 @@ class TInterruptScope {
   struct sigaction Previous_ {};
 };
 
+// Whether a Ctrl-C has come while the current scope stands. A wait for input
+// asks this between short polls, since a signal that lands just before the
+// read would otherwise leave it blocked.
+bool InterruptRequested();
+
 }  // namespace veltrix

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "Interrupt.h"
 #include "IoFailure.h"
 
 namespace veltrix {
@@ -27,6 +28,17 @@ bool Readable(int fd) {
   return ::poll(&ready, 1, 0) > 0;
 }
 
+// Waits until fd has input, its end or a fault for read to report, polling
+// for a Ctrl-C every tenth of a second; EINTR when one came.
+int AwaitInput(int fd) {
+  for (;;) {
+    if (InterruptRequested()) return EINTR;
+    struct pollfd ready {fd, POLLIN, 0};
+    const int n = ::poll(&ready, 1, 100);
+    if (n > 0 || (n < 0 && errno != EINTR)) return InterruptRequested() ? EINTR : 0;
+  }
+}
+
 }  // namespace
 
 TStreamLines::TStreamLines(int fd, std::string name, std::function<void()> beforeWait)
@@ -35,6 +47,8 @@ TStreamLines::TStreamLines(int fd, std::string name, std::function<void()> befor
 
 int TStreamLines::Fill(bool& ended) {
   if (BeforeWait_ && MayBlock_ && !Readable(Fd_)) BeforeWait_();
+  if (MayBlock_)
+    if (const int error = AwaitInput(Fd_); error != 0) return error;
   const ssize_t n = ::read(Fd_, Buffer_.data(), Buffer_.size());
   if (n < 0) return errno;
   Begin_ = 0;

@@ -120,7 +120,7 @@ std::string HugeLineThen(const std::string& rest) {
   return name;
 }
 
-TEST(OutOfMemory, IsReportedWhateverWasBeingRead) {
+TEST(OutOfMemory, IsReportedWhateverWasReadOrComputed) {
 #if defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer reserves more address space than the limit leaves, and
   // ends the process where an allocation fails; the default stage runs this.
@@ -141,6 +141,28 @@ TEST(OutOfMemory, IsReportedWhateverWasBeingRead) {
     EXPECT_EQ(session.err, "veltrix-cli: line 1: out of memory\n");
   }
   std::remove(file.c_str());
+
+  // A text that fits but whose parse and program do not.
+  std::string sum;
+  for (int k = 0; k < 20000000; ++k) sum += "1+";
+  const std::string expression = TempFile(sum + "1\n1+1\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"-f", expression}}) {
+    const TRun session = RunCliOn({args.empty() ? expression : "", "", kLimit}, args);
+    EXPECT_EQ(session.status, 2);
+    EXPECT_EQ(session.out, "2.000\n");
+    EXPECT_EQ(session.err, "veltrix-cli: line 1: out of memory\n");
+  }
+  const std::string alone = TempFile(sum + "1");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-"}, std::vector<std::string>{"-j", "4", "-s", "x=0:1:3", "-"}}) {
+    const TRun run = RunCliOn({alone, "", kLimit}, args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "veltrix-cli: out of memory\n");
+  }
+  std::remove(expression.c_str());
+  std::remove(alone.c_str());
 }
 
 }  // namespace

@@ -21,9 +21,7 @@
 
 namespace veltrix::program {
 
-// The code's entry: the values go to slots 0 to 2; the root's value comes back.
-using TEntry = double (*)(double* frame, TIntegral<double>* integrals, void* run, double value1,
-                          double value2, double value3);
+using TEntry = TRealEntry;
 
 class TRealMachineCode {
  public:
@@ -35,10 +33,11 @@ class TRealMachineCode {
 
   // Runs the program on a frame made for it, the values going to the
   // variables' slots, and returns the root's value.
+  // The plain body takes no run state (nullptr will do).
   double RunPlain(TFrame<double>& frame, double value1, double value2, double value3) const {
-    TRun<false> run;
-    return PlainEntry_(frame.Slots.data(), frame.Integrals.data(), &run, value1, value2, value3);
+    return PlainEntry_(frame.Slots.data(), frame.Integrals.data(), nullptr, value1, value2, value3);
   }
+  TEntry PlainEntry() const { return PlainEntry_; }
   // The checked run; false when its code cannot be made (the interpreter
   // runs it then).
   bool RunChecked(const TCode<double>& code, TFrame<double>& frame, TRun<true>& run) const;

@@ -96,8 +96,11 @@ struct TFrame {
   }
 };
 
-// A program's machine code (MachineCode.h), shared by its copies.
+// A program's machine code (MachineCode.h), shared by its copies, and its
+// entry: the values go to slots 0 to 2, the root's value comes back.
 class TRealMachineCode;
+using TRealEntry = double (*)(double* slots, TIntegral<double>* integrals, void* run,
+                              double value1, double value2, double value3);
 
 }  // namespace program
 
@@ -120,6 +123,8 @@ class TRealFrame {
   friend class TRealProgram;
   friend double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1,
                              double value2, double value3);
+  friend double EvaluateRealFitting(const TRealProgram& program, TRealFrame& frame,
+                                    double value1, double value2, double value3);
   friend TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double value1,
                                  double value2, double value3);
   program::TFrame<double> Frame_;
@@ -158,12 +163,15 @@ class TRealProgram {
   friend double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1,
                              double value2, double value3);
   friend double EvaluateReal(TRealProgram& program, double value1, double value2, double value3);
+  friend double EvaluateRealFitting(const TRealProgram& program, TRealFrame& frame,
+                                    double value1, double value2, double value3);
   friend TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double value1,
                                  double value2, double value3);
   friend TFpFault FirstFaultReal(TRealProgram& program, double value1, double value2,
                                  double value3);
   program::TCode<double> Code_;
   std::shared_ptr<const program::TRealMachineCode> Machine_;  // none: the interpreter runs it
+  program::TRealEntry Entry_ = nullptr;                        // Machine_'s, while it has one
   TRealFrame Own_;  // the frame of the calls without one
 };
 
@@ -202,8 +210,18 @@ TComplexProgram CompileComplex(const TExprNode* root);
 // The value of the program's tree for the three values of its variables.
 // Guarded faults go to EvalError, which is neither cleared nor read; an empty
 // program yields zero.
-double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1, double value2,
-                    double value3);
+// The rest of EvaluateReal: a frame to be made for the program, or the
+// interpreter.
+double EvaluateRealFitting(const TRealProgram& program, TRealFrame& frame, double value1,
+                           double value2, double value3);
+// Inline, so that machine code on a frame made for it is one call away.
+inline double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1,
+                           double value2, double value3) {
+  program::TFrame<double>& f = frame.Frame_;
+  if (program.Entry_ != nullptr && f.Serial == program.Code_.Serial) [[likely]]
+    return program.Entry_(f.Slots.data(), f.Integrals.data(), nullptr, value1, value2, value3);
+  return EvaluateRealFitting(program, frame, value1, value2, value3);
+}
 TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1,
                          TComplex value2, TComplex value3);
 
@@ -217,7 +235,9 @@ TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame,
                            TComplex value2, TComplex value3);
 
 // The same on the program's own frame: one thread at a time.
-double EvaluateReal(TRealProgram& program, double value1, double value2, double value3);
+inline double EvaluateReal(TRealProgram& program, double value1, double value2, double value3) {
+  return EvaluateReal(program, program.Own_, value1, value2, value3);
+}
 TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2,
                          TComplex value3);
 TFpFault FirstFaultReal(TRealProgram& program, double value1, double value2, double value3);

@@ -58,15 +58,20 @@ void CheckOf(TRun<true>* run) { CheckFlags(run->First); }
 // Where this thread counts its samples down to the monitor's next poll.
 std::int32_t* SamplesToPollOf() { return &monitor_detail::SamplesToPoll; }
 
+// The plain body's run holds nothing: it passes none.
 template <bool Checked>
 void StartOf(TRun<Checked>* run, const TIntegralSite* site, double* f, TIntegral<double>* r) {
-  real_steps::StartIntegral(*run, *site, f, *r);
+  TRun<false> plain;
+  if constexpr (Checked) real_steps::StartIntegral(*run, *site, f, *r);
+  else real_steps::StartIntegral(plain, *site, f, *r);
 }
 
 template <bool Checked>
 bool TakeOf(TRun<Checked>* run, const TIntegralSite* site, double value, double* f,
             TIntegral<double>* r) {
-  return real_steps::TakeSample(*run, *site, value, f, *r);
+  TRun<false> plain;
+  if constexpr (Checked) return real_steps::TakeSample(*run, *site, value, f, *r);
+  else return real_steps::TakeSample(plain, *site, value, f, *r);
 }
 
 // The carriers of the Call rows by node code, made from the list: a row
@@ -279,21 +284,25 @@ void TRealMachineCode::TBody::Sample(const TInstruction& in) {
     cmp(dword[r14], 1);
     jle(general, T_NEAR);  // the monitor's poll is due
     dec(dword[r14]);
-    // Sum := Stored(Sum + weight(K) * value); weight 4 for odd K, 2 for even.
-    and_(eax, 1);
-    lea(rcx, ptr[rip + Weights_]);
+    // The sample held on the stack (its slot may be the variable's), then
+    // the next point, so that the next sample need not wait for the sum
+    // (nothing reads the flags in between): Stored((K + 1) * Step + Lower),
+    // from K anew, rounded to double (and its flags raised) even where the
+    // integrand names no variable.
     fld(Slot(in.A));
-    fmul(qword[rcx + rax * 8]);
-    fadd(qword[field(offsetof(TIntegral<double>, Sum))]);
-    fstp(qword[field(offsetof(TIntegral<double>, Sum))]);
     inc(qword[field(offsetof(TIntegral<double>, K))]);
-    // The point: Stored(K * Step + Lower), from K anew; rounded to double
-    // (and its flags raised) even where the integrand names no variable.
     fild(qword[field(offsetof(TIntegral<double>, K))]);
     fmul(qword[field(offsetof(TIntegral<double>, Step))]);
     fadd(qword[field(offsetof(TIntegral<double>, Lower))]);
     if (site.Variable != NoSlot) fstp(Slot(site.Variable));
     else fstp(qword[rsp]);
+    // Sum := Stored(Sum + weight(K) * value), K before the step: weight 4
+    // for odd K, 2 for even.
+    and_(eax, 1);
+    lea(rcx, ptr[rip + Weights_]);
+    fmul(qword[rcx + rax * 8]);
+    fadd(qword[field(offsetof(TIntegral<double>, Sum))]);
+    fstp(qword[field(offsetof(TIntegral<double>, Sum))]);
     jmp(Labels_[site.Integrand], T_NEAR);
   }
   L(general);

@@ -351,8 +351,10 @@ std::size_t TRealProgram::MachineCodeBytes() const { return Machine_ ? Machine_-
 TRealProgram CompileReal(const TExprNode* root, TRunKind kind) {
   TRealProgram program;
   program.Code_ = Compile<double>(root);
-  if (kind == TRunKind::MachineCode && !program.Code_.Empty)
+  if (kind == TRunKind::MachineCode && !program.Code_.Empty) {
     program.Machine_ = TRealMachineCode::Make(program.Code_);
+    if (program.Machine_ != nullptr) program.Entry_ = program.Machine_->PlainEntry();
+  }
   return program;
 }
 
@@ -367,8 +369,8 @@ void PutValues(TFrame<double>& frame, double value1, double value2, double value
 
 }  // namespace
 
-double EvaluateReal(const TRealProgram& program, TRealFrame& frame, double value1, double value2,
-                    double value3) {
+double EvaluateRealFitting(const TRealProgram& program, TRealFrame& frame, double value1,
+                           double value2, double value3) {
   if (program.Machine_ != nullptr) {
     frame.Frame_.Fit(program.Code_);
     return program.Machine_->RunPlain(frame.Frame_, value1, value2, value3);
@@ -389,9 +391,6 @@ TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double v
   return EvaluateChecked<TRealMachine>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 
-double EvaluateReal(TRealProgram& program, double value1, double value2, double value3) {
-  return EvaluateReal(program, program.Own_, value1, value2, value3);
-}
 
 TFpFault FirstFaultReal(TRealProgram& program, double value1, double value2, double value3) {
   return FirstFaultReal(program, program.Own_, value1, value2, value3);

@@ -291,7 +291,8 @@ TObserved Observe(FEvaluate evaluate, FFirst firstFault) {
 }
 
 // The program and the reference walk of one tree, at three value sets, or
-// at one for a text without variables.
+// at one for a text without variables; a real program both as machine code
+// and on the interpreter.
 void CompareWithReference(TNumberMode mode, const TExprNode* root, const std::string& text,
                           bool variables) {
   constexpr double values[3][3] = {{1, 2, 3}, {0, 0, 0}, {1e300, -1e-11, 0.5}};
@@ -299,11 +300,16 @@ void CompareWithReference(TNumberMode mode, const TExprNode* root, const std::st
     if (!variables && &v != &values[0]) break;
     bool same = false;
     if (mode == TNumberMode::nmReal) {
+      // The machine code, the interpreter and the walk.
       TRealProgram program = CompileReal(root);
+      TRealProgram interpreted = CompileReal(root, TRunKind::Interpreter);
+      const TObserved walk =
+          Observe([&] { return reference::EvaluateReal(root, v[0], v[1], v[2]); },
+                  [&] { return reference::FirstFaultReal(root, v[0], v[1], v[2]); });
       same = Observe([&] { return EvaluateReal(program, v[0], v[1], v[2]); },
-                     [&] { return FirstFaultReal(program, v[0], v[1], v[2]); }) ==
-             Observe([&] { return reference::EvaluateReal(root, v[0], v[1], v[2]); },
-                     [&] { return reference::FirstFaultReal(root, v[0], v[1], v[2]); });
+                     [&] { return FirstFaultReal(program, v[0], v[1], v[2]); }) == walk &&
+             Observe([&] { return EvaluateReal(interpreted, v[0], v[1], v[2]); },
+                     [&] { return FirstFaultReal(interpreted, v[0], v[1], v[2]); }) == walk;
     } else {
       const TComplex z[3] = {{v[0], v[1]}, {v[1], -v[2]}, {v[2], 0}};
       TComplexProgram program = CompileComplex(root);

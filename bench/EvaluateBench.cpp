@@ -12,7 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -512,6 +514,43 @@ void FlatSum(benchmark::State& state, TNumberMode mode) {
       terms, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Parse and compile of each bench expression as a command does it before
+// its clock starts: the tree, the program and (in real mode) its machine
+// code. Kept by benchmark name with the machine code's bytes.
+struct TCompileFigures {
+  double parseNs = 0, compileNs = 0;
+  std::size_t machineBytes = 0;
+};
+std::map<std::string, TCompileFigures> CompileTimes;
+constexpr int CompileRounds = 2000;
+
+void CompileTime(benchmark::State& state, TNumberMode mode, const char* text, const std::string& name) {
+  using TClock = std::chrono::steady_clock;
+  std::vector<double> parse, compile;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const TClock::time_point start = TClock::now();
+    TExprTree tree = ParseExpression(mode, text, "xyz");
+    const TClock::time_point parsed = TClock::now();
+    if (mode == TNumberMode::nmReal) {
+      TRealProgram program = CompileReal(tree.Root);
+      benchmark::DoNotOptimize(program);
+      bytes = program.MachineCodeBytes();
+    } else {
+      TComplexProgram program = CompileComplex(tree.Root);
+      benchmark::DoNotOptimize(program);
+    }
+    const TClock::time_point compiled = TClock::now();
+    parse.push_back(std::chrono::duration<double, std::nano>(parsed - start).count());
+    compile.push_back(std::chrono::duration<double, std::nano>(compiled - parsed).count());
+  }
+  const auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  CompileTimes[name] = {median(parse), median(compile), bytes};
+}
+
 void RegisterAll() {
   // Registered with a map's node, which never moves.
   const auto versus = [](const std::string& name, auto run, const auto* c, bool fixed) {
@@ -536,6 +575,16 @@ void RegisterAll() {
                                TNumberMode::nmComplex, std::ref(ComplexSimpsonTimes))
       ->Iterations(SimpsonRounds)
       ->Unit(benchmark::kMicrosecond);
+  for (const TRealBenchCase& c : RealCases) {
+    const std::string name = std::string("compile/real/") + c.name;
+    benchmark::RegisterBenchmark(name.c_str(), CompileTime, TNumberMode::nmReal, c.text, name)
+        ->Iterations(CompileRounds);
+  }
+  for (const TComplexBenchCase& c : ComplexCases) {
+    const std::string name = std::string("compile/complex/") + c.name;
+    benchmark::RegisterBenchmark(name.c_str(), CompileTime, TNumberMode::nmComplex, c.text, name)
+        ->Iterations(CompileRounds);
+  }
   for (const int terms : FlatSumSizes) {
     benchmark::RegisterBenchmark("flatsum/real", FlatSum, TNumberMode::nmReal)->Arg(terms);
     benchmark::RegisterBenchmark("flatsum/complex", FlatSum, TNumberMode::nmComplex)->Arg(terms);
@@ -589,6 +638,14 @@ void PrintComparison(const std::map<std::string, double>& ns) {
     if (!times->Empty())
       std::printf("%s simpson per point / one evaluation of the integrand: %.2f\n", mode,
                   times->MedianRatio(1, 0));
+  }
+  if (!CompileTimes.empty()) {
+    std::printf("\ncompile time of each expression, the median of %d: parse, compile (with the "
+                "machine code of real ones), its bytes\n%-24s %9s %11s %13s\n",
+                CompileRounds, "expression", "parse ns", "compile ns", "machine bytes");
+    for (const auto& [name, figures] : CompileTimes)
+      std::printf("%-24s %9.0f %11.0f %13zu\n", name.substr(std::string("compile/").size()).c_str(),
+                  figures.parseNs, figures.compileNs, figures.machineBytes);
   }
   std::printf("\nflat sums x+x+...+x, parse + compile + evaluate, ns per term"
               " (and fresh memory pages per 1000 terms)\n%-8s", "terms");

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(10);
+constexpr auto Patience = std::chrono::seconds(10);
 
 // veltrix-cli on the slave side of a new pty, with HOME and XDG_STATE_HOME
 // set as given; a session unless args are given, TERM xterm unless term
@@ -68,7 +69,7 @@ class TTerminal {
 
   // Reads until text has appeared after what earlier waits consumed.
   bool WaitFor(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
     for (;;) {
       const std::size_t found = Output_.find(text, Seen_);
       if (found != std::string::npos) {
@@ -91,7 +92,7 @@ class TTerminal {
   // terminal is still in its line mode means something else there (Ctrl-D
   // there would reach the editor as a NUL).
   bool WaitForEditing() {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
     for (struct termios mode {}; std::chrono::steady_clock::now() < deadline;) {
       if (tcgetattr(Master_, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -104,7 +105,7 @@ class TTerminal {
   int EndWithCtrlD() {
     if (!WaitForEditing()) return -1;
     Type("\x04");
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
     for (;;) {
       WaitFor("\n");  // drains the output, so the program never blocks on it
       int status = 0;
@@ -148,18 +149,34 @@ class Interactive : public ::testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     Home = name;
   }
-  void TearDown() override { std::system(("rm -rf '" + Home + "'").c_str()); }
+  void TearDown() override {
+    Terminals_.clear();
+    std::system(("rm -rf '" + Home + "'").c_str());
+  }
+
+  // A session on a new terminal, at its first prompt, with the history under
+  // stateHome (none when empty). One that does not start or prompt fails
+  // the test here, and every later wait on it fails at once.
+  TTerminal& Open(const std::string& stateHome = "") {
+    TTerminal& terminal = *Terminals_.emplace_back(std::make_unique<TTerminal>(Home, stateHome));
+    if (!terminal.Started())
+      ADD_FAILURE() << "veltrix-cli did not start";
+    else if (!terminal.WaitFor("> "))
+      ADD_FAILURE() << "no first prompt; saw:\n" << terminal.Output();
+    return terminal;
+  }
 
   std::string Home;
+
+ private:
+  std::vector<std::unique_ptr<TTerminal>> Terminals_;
 };
 
 #define EXPECT_SEEN(terminal, text) \
   EXPECT_TRUE((terminal).WaitFor(text)) << "waited for [" << (text) << "]; saw:\n" << (terminal).Output()
 
 TEST_F(Interactive, AnswersAnExpressionAndASettingTakesEffect) {
-  TTerminal terminal(Home, "");
-  ASSERT_TRUE(terminal.Started());
-  EXPECT_SEEN(terminal, "> ");
+  TTerminal& terminal = Open();
   terminal.Type("1+2\r");
   EXPECT_SEEN(terminal, "3.000\r\n> ");
   terminal.Type(":decimals 6\r");
@@ -176,9 +193,7 @@ TEST_F(Interactive, AnswersAnExpressionAndASettingTakesEffect) {
 }
 
 TEST_F(Interactive, CtrlDEndsWithTheLargestStatus) {
-  TTerminal terminal(Home, "");
-  ASSERT_TRUE(terminal.Started());
-  EXPECT_SEEN(terminal, "> ");
+  TTerminal& terminal = Open();
   terminal.Type("(1\r");
   // The line again with a caret under the message's token, then the messages.
   EXPECT_SEEN(terminal, "(1\r\n  ^\r\nParsing errors\r\nExpected : )\r\n");
@@ -190,9 +205,7 @@ TEST_F(Interactive, CtrlDEndsWithTheLargestStatus) {
 
 TEST_F(Interactive, HistoryIsRecalledInTheNextRun) {
   {
-    TTerminal first(Home, Home + "/state");
-    ASSERT_TRUE(first.Started());
-    EXPECT_SEEN(first, "> ");
+    TTerminal& first = Open(Home + "/state");
     first.Type("7*6\r");
     EXPECT_SEEN(first, "42.000\r\n> ");
     EXPECT_EQ(first.EndWithCtrlD(), 0);
@@ -200,9 +213,7 @@ TEST_F(Interactive, HistoryIsRecalledInTheNextRun) {
   struct stat info {};
   EXPECT_EQ(stat((Home + "/state/veltrix/history").c_str(), &info), 0);
 
-  TTerminal second(Home, Home + "/state");
-  ASSERT_TRUE(second.Started());
-  EXPECT_SEEN(second, "> ");
+  TTerminal& second = Open(Home + "/state");
   second.Type("\x1b[A");  // the up arrow
   EXPECT_SEEN(second, "7*6");
   second.Type("\r");
@@ -214,11 +225,8 @@ TEST_F(Interactive, HistoryIsRecalledInTheNextRun) {
 // entered, so none overwrites the other's, and each prompt reads the history
 // anew, so a line of one comes up in the other.
 TEST_F(Interactive, TwoSessionsKeepEachOthersLines) {
-  TTerminal first(Home, Home + "/state");
-  TTerminal second(Home, Home + "/state");
-  ASSERT_TRUE(first.Started() && second.Started());
-  EXPECT_SEEN(first, "> ");
-  EXPECT_SEEN(second, "> ");
+  TTerminal& first = Open(Home + "/state");
+  TTerminal& second = Open(Home + "/state");
   first.Type("7*6\r");
   EXPECT_SEEN(first, "42.000\r\n> ");
   second.Type("2+3\r");
@@ -230,18 +238,14 @@ TEST_F(Interactive, TwoSessionsKeepEachOthersLines) {
   EXPECT_EQ(first.EndWithCtrlD(), 0);
   EXPECT_EQ(second.EndWithCtrlD(), 0);
 
-  TTerminal third(Home, Home + "/state");
-  ASSERT_TRUE(third.Started());
-  EXPECT_SEEN(third, "> ");
+  TTerminal& third = Open(Home + "/state");
   third.Type("\x1b[A\x1b[A\r");  // past "2+3" to "7*6"
   EXPECT_SEEN(third, "42.000\r\n> ");
   EXPECT_EQ(third.EndWithCtrlD(), 0);
 }
 
 TEST_F(Interactive, TabCompletesNamesAndCommands) {
-  TTerminal terminal(Home, "");
-  ASSERT_TRUE(terminal.Started());
-  EXPECT_SEEN(terminal, "> ");
+  TTerminal& terminal = Open();
   // The line is redrawn with cursor moves, so the answers show what the
   // completion inserted: "sqr16)" and ":dec1" would not be understood.
   terminal.Type("sqr\t16)\r");
@@ -259,9 +263,7 @@ TEST_F(Interactive, TabCompletesNamesAndCommands) {
 
 // In Real mode "re" is no name; after :complex it is, and its "(" comes with it.
 TEST_F(Interactive, TabCompletesTheNamesOfTheModeAndTheValuesOfCommands) {
-  TTerminal terminal(Home, "");
-  ASSERT_TRUE(terminal.Started());
-  EXPECT_SEEN(terminal, "> ");
+  TTerminal& terminal = Open();
   ASSERT_TRUE(terminal.WaitForEditing());
   terminal.Type("re\t\x15:c\t\r");
   EXPECT_SEEN(terminal, ":complex \r\n> ");
@@ -283,9 +285,7 @@ TEST_F(Interactive, TabCompletesTheNamesOfTheModeAndTheValuesOfCommands) {
 // After Ctrl-Z and fg the prompt and the line being edited are drawn again,
 // and the line goes on from where it was.
 TEST_F(Interactive, AContinuedSessionRedrawsTheLineBeingEdited) {
-  TTerminal terminal(Home, "");
-  ASSERT_TRUE(terminal.Started());
-  EXPECT_SEEN(terminal, "> ");
+  TTerminal& terminal = Open();
   ASSERT_TRUE(terminal.WaitForEditing());
   terminal.Type("1+2");
   EXPECT_SEEN(terminal, "1+2");
@@ -323,9 +323,7 @@ TEST_F(Interactive, TheProgressLineFitsTheTerminal) {
 }
 
 TEST_F(Interactive, CtrlCCancelsALongEvaluationAndThePromptComesBack) {
-  TTerminal terminal(Home, "");
-  ASSERT_TRUE(terminal.Started());
-  EXPECT_SEEN(terminal, "> ");
+  TTerminal& terminal = Open();
   terminal.Type(":times $7FFFFFFF\r");
   EXPECT_SEEN(terminal, "> ");
   terminal.Type("x+1\r");
@@ -346,9 +344,7 @@ TEST_F(Interactive, AnUnwritableHistoryWarnsOnceAndTheSessionGoesOn) {
   // A file where the state folder should be: nothing can be made below it.
   const std::string blocker = Home + "/file";
   std::system(("touch '" + blocker + "'").c_str());
-  TTerminal terminal(Home, blocker);
-  ASSERT_TRUE(terminal.Started());
-  EXPECT_SEEN(terminal, "> ");
+  TTerminal& terminal = Open(blocker);
   terminal.Type("1\r");
   EXPECT_SEEN(terminal, "veltrix-cli: cannot write history '" + blocker + "/veltrix/history'");
   EXPECT_SEEN(terminal, "> ");

@@ -26,10 +26,10 @@ namespace {
 
 using veltrix::Shown;
 using veltrix::test::RunCli;
+using veltrix::test::TPiped;
 using veltrix::test::TempFile;
 using veltrix::test::TRun;
 
-constexpr auto kPatience = std::chrono::seconds(20);
 
 TEST(SessionLines, AnyBytesAreAnsweredAsADashAnswersThem) {
   const std::string huge = "1" + std::string(400, '0');
@@ -133,106 +133,11 @@ TEST(OneShotJson, BytesThatAreNotUtf8BecomeTheReplacementCharacter) {
   EXPECT_EQ(object.at("expression"), "1+\xef\xbf\xbd\"\\\x01" + std::string(1, '\0'));
 }
 
-// A running veltrix-cli with pipes on its three streams.
-class TPiped {
- public:
-  explicit TPiped(const std::vector<std::string>& args) {
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
-    Pid_ = fork();
-    if (Pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-      veltrix::test::ExecCli(args);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    In_ = in[1];
-    Out_ = out[0];
-    Err_ = err[0];
-  }
-  ~TPiped() {
-    if (Pid_ > 0 && !Ended_) {
-      kill(Pid_, SIGKILL);
-      waitpid(Pid_, nullptr, 0);
-    }
-    for (int fd : {In_, Out_, Err_})
-      if (fd >= 0) close(fd);
-  }
-
-  void Write(const std::string& text) {
-    ASSERT_EQ(write(In_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  void CloseInput() {
-    close(In_);
-    In_ = -1;
-  }
-
-  // Reads standard output (or error) until it holds text.
-  bool WaitForOut(const std::string& text) { return WaitFor(Out_, Out, text); }
-  bool WaitForErr(const std::string& text) { return WaitFor(Err_, Err, text); }
-
-  // Until SIGINT is caught: from then on Ctrl-C is the program's to handle.
-  bool WaitForInterruptHandler() {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::ifstream status("/proc/" + std::to_string(Pid_) + "/status");
-      for (std::string line; std::getline(status, line);)
-        if (line.starts_with("SigCgt:") && (std::stoull(line.substr(7), nullptr, 16) & 2) != 0)
-          return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
-
-  void Interrupt() { kill(Pid_, SIGINT); }
-
-  // Reads both streams to their end; the exit status, -1 for a death by signal.
-  int Finish() {
-    while (ReadInto(Out_, Out)) {}
-    while (ReadInto(Err_, Err)) {}
-    int status = 0;
-    waitpid(Pid_, &status, 0);
-    Ended_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::string Out, Err;
-
- private:
-  static bool WaitFor(int stream, std::string& seen, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (seen.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      struct pollfd fd {stream, POLLIN, 0};
-      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
-      if (!ReadInto(stream, seen)) return false;
-    }
-    return true;
-  }
-
-  static bool ReadInto(int fd, std::string& text) {
-    char buffer[4096];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    text.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  pid_t Pid_ = -1;
-  int In_ = -1, Out_ = -1, Err_ = -1;
-  bool Ended_ = false;
-};
-
 TEST(SessionPipe, EachAnswerArrivesBeforeTheNextLineIsWritten) {
   TPiped cli({});
-  cli.Write("1+1\n");
+  ASSERT_TRUE(cli.Write("1+1\n"));
   EXPECT_TRUE(cli.WaitForOut("2.000\n")) << cli.Out;
-  cli.Write(":decimals 1\n2+2\n");
+  ASSERT_TRUE(cli.Write(":decimals 1\n2+2\n"));
   EXPECT_TRUE(cli.WaitForOut("4.0\n")) << cli.Out;
   cli.CloseInput();
   EXPECT_EQ(cli.Finish(), 0);
@@ -243,7 +148,7 @@ TEST(SessionPipe, EachAnswerArrivesBeforeTheNextLineIsWritten) {
 // signal comes while they run.
 TEST(SessionPipe, CtrlCEndsABatchWithWhatItHad) {
   TPiped cli({});
-  cli.Write("1\n:times $7FFFFFFF\n:first i\nx+1\n2\n");
+  ASSERT_TRUE(cli.Write("1\n:times $7FFFFFFF\n:first i\nx+1\n2\n"));
   EXPECT_TRUE(cli.WaitForErr("ERROR: Bad variable 1\n")) << cli.Err;
   cli.Interrupt();
   EXPECT_EQ(cli.Finish(), 130);
@@ -254,7 +159,7 @@ TEST(SessionPipe, CtrlCEndsABatchWithWhatItHad) {
 // Between two lines the JSON form says that Ctrl-C ended it, as a sweep does.
 TEST(SessionPipe, CtrlCBetweenLinesOfAJsonBatchWritesItsObject) {
   TPiped cli({"--format", "json"});
-  cli.Write("1+1\n");
+  ASSERT_TRUE(cli.Write("1+1\n"));
   ASSERT_TRUE(cli.WaitForOut("}\n")) << cli.Out;
   ASSERT_TRUE(cli.WaitForInterruptHandler());
   cli.Interrupt();

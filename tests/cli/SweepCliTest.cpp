@@ -184,63 +184,24 @@ TEST_F(SweepCli, RefusesBadInputWithOneLineAndWritesNothing) {
   EXPECT_EQ(session.status, 2);
 }
 
-// veltrix-cli with pipes on standard output and standard error.
-struct TPipedRun {
-  pid_t Pid = -1;
-  int Out = -1, Err = -1;
-};
-
-TPipedRun StartPiped(const std::vector<std::string>& args) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    ExecCli(args);
-  }
-  close(out[1]);
-  close(err[1]);
-  return {pid, out[0], err[0]};
-}
-
-// Appends what fd gives until it ends.
-void ReadToEnd(int fd, std::string& text) {
-  char buffer[65536];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
-}
-
 // Reads standard output until it holds `until`, then sends Ctrl-C; the exit
-// status (-1 for a death by signal), with what the two streams got.
-int InterruptOnceSeen(const TPipedRun& run, const std::string& until, std::string& out,
-                      std::string& err) {
-  char buffer[65536];
-  while (out.find(until) == std::string::npos) {
-    const ssize_t n = read(run.Out, buffer, sizeof buffer);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  kill(run.Pid, SIGINT);
-  ReadToEnd(run.Out, out);
-  ReadToEnd(run.Err, err);
-  int status = 0;
-  if (waitpid(run.Pid, &status, 0) != run.Pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+// status (-1 for a death by signal), with what the two streams got in cli.
+int InterruptOnceSeen(TPiped& cli, const std::string& until) {
+  if (!cli.Started()) return -1;
+  cli.WaitForOut(until);
+  cli.Interrupt();
+  return cli.Finish();
 }
 
 // Ctrl-C once the first lines are out: those lines stay, the sweep stops
 // with its message and status 130, and the plot is not written.
 TEST_F(SweepCli, CtrlCKeepsTheLinesWrittenAndEndsWith130) {
-  const TPipedRun run = StartPiped({"-l", "xt", "-j", "2", "-s", "x=0:1:1000000000", "--plot",
-                                    In("never.png"), "--format", "csv", "simpson(sin(t*x),0,1,20,t)"});
-  ASSERT_GT(run.Pid, 0);
-  std::string text, errors;
+  TPiped cli({"-l", "xt", "-j", "2", "-s", "x=0:1:1000000000", "--plot", In("never.png"),
+              "--format", "csv", "simpson(sin(t*x),0,1,20,t)"});
   // The thousandth row, the 1000th point being x=0.000000999.
-  EXPECT_EQ(InterruptOnceSeen(run, "\r\n9.99e-07,", text, errors), 130);
-  EXPECT_EQ(errors, "Evaluation cancelled\n");
+  EXPECT_EQ(InterruptOnceSeen(cli, "\r\n9.99e-07,"), 130);
+  EXPECT_EQ(cli.Err, "Evaluation cancelled\n");
+  const std::string& text = cli.Out;
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");  // whole lines only
   EXPECT_EQ(text.compare(0, 30, "x,answer,value,status,messages"), 0);
@@ -250,12 +211,10 @@ TEST_F(SweepCli, CtrlCKeepsTheLinesWrittenAndEndsWith130) {
 // The table is out before the picture is drawn; Ctrl-C while a large one is
 // drawn stops it: status 130 and no file.
 TEST_F(SweepCli, CtrlCWhileThePictureIsDrawnLeavesNoFile) {
-  const TPipedRun run = StartPiped({"--format", "csv", "-s", "x=0:1:2", "--plot", In("large.png"),
-                                    "--plot-size", "8192x8192", "x"});
-  ASSERT_GT(run.Pid, 0);
-  std::string text, errors;
-  EXPECT_EQ(InterruptOnceSeen(run, "1,1.000,1,0,\r\n", text, errors), 130);
-  EXPECT_EQ(errors, "Evaluation cancelled\n");
+  TPiped cli({"--format", "csv", "-s", "x=0:1:2", "--plot", In("large.png"), "--plot-size",
+              "8192x8192", "x"});
+  EXPECT_EQ(InterruptOnceSeen(cli, "1,1.000,1,0,\r\n"), 130);
+  EXPECT_EQ(cli.Err, "Evaluation cancelled\n");
   EXPECT_TRUE(fs::is_empty(Folder));
 }
 

@@ -75,8 +75,10 @@ def test_module_answers_as_the_command_line(cli, complex_mode, text, letters, va
         e = veltrix.Expression(text, complex=complex_mode, letters=letters)
     except veltrix.ParseError as error:
         assert shown["status"] == 3
-        # After the title line, "Parsing errors" ("Parsing Errors" in Complex mode).
+        # After the title line, "Parsing errors" ("Parsing Errors" in Complex mode), which
+        # has no position.
         assert shown["messages"][1:] == [m for m, _ in error.messages]
+        assert shown["positions"] == [None] + [p for _, p in error.messages]
         return
     r = e.evaluate(*values)
     assert r.status == shown["status"]

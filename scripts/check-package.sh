@@ -4,8 +4,10 @@
 # error or warning over all of them, the desktop entry and the metainfo
 # valid, every manual page rendered without a warning; then, each extracted
 # into a scratch root, every package holds exactly its files, no program or
-# library carries a RUNPATH, the programs run, and examples/ builds and runs
-# against libveltrix-dev installed with its dependency.
+# library carries a RUNPATH, the programs run, examples/ builds and runs
+# against libveltrix-dev installed with its dependency, and Debian's python3
+# imports the module from python3-veltrix installed with its dependency and
+# evaluates a grid.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,6 +57,13 @@ no_runpath() {  # no ELF file under DIR has a RUNPATH or an RPATH
   done < <(find "$1" -type f -print0)
   return "$bad"
 }
+depends_on() {  # depends_on PACKAGE FIELD NAME...: each NAME is among the FIELD of PACKAGE
+  local field name
+  field=$(dpkg-deb -f "${deb[$1]}" "$2" | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+  for name in "${@:3}"; do
+    grep -qx "$name" <<<"$field" || { echo "$1 $2: no $name in: $field" >&2; return 1; }
+  done
+}
 debug_files() {  # a debug package holds one .debug file per ELF file of its package
   # (and what dwz shares among them)
   local debug=$1 of=$2 elves=0 file
@@ -98,6 +107,13 @@ expected[libveltrix-dev]="./usr/include/veltrix/veltrix.h
 ./usr/share/doc/libveltrix-dev/changelog.Debian.gz
 ./usr/share/doc/libveltrix-dev/changelog.gz
 ./usr/share/doc/libveltrix-dev/copyright"
+expected[python3-veltrix]="./usr/lib/python3/dist-packages/veltrix/__init__.py
+./usr/lib/python3/dist-packages/veltrix/_veltrix.$(/usr/bin/python3 -c \
+  'import sysconfig; print(sysconfig.get_config_var("SOABI"))').so
+./usr/lib/python3/dist-packages/veltrix/dask.py
+./usr/share/doc/python3-veltrix/changelog.Debian.gz
+./usr/share/doc/python3-veltrix/changelog.gz
+./usr/share/doc/python3-veltrix/copyright"
 
 check "lintian: no error or warning" timeout 900 lintian --fail-on error,warning "$changes"
 
@@ -147,6 +163,23 @@ for name in libveltrix0 libveltrix-dev; do dpkg-deb -x "${deb[$name]}" "$dev"; d
 check "libveltrix-dev depends on libveltrix0 of this version" same "libveltrix0 (= $version)" \
   dpkg-deb -f "${deb[libveltrix-dev]}" Depends
 check "examples/ against the installed libveltrix-dev" scripts/check-examples.sh "$dev" /usr
+
+# python3-veltrix with the library it depends on, as apt would install
+# them, imported by Debian's python3 from there and nowhere else.
+py=$root/py
+for name in libveltrix0 python3-veltrix; do dpkg-deb -x "${deb[$name]}" "$py"; done
+check "python3-veltrix depends on libveltrix0, python3-numpy and python3" \
+  depends_on python3-veltrix Depends libveltrix0 python3-numpy python3
+check "python3-veltrix suggests python3-dask and python3-distributed" \
+  depends_on python3-veltrix Suggests python3-dask python3-distributed
+check "python3-veltrix imports and evaluates a grid" same \
+  "$py/usr/lib/python3/dist-packages/veltrix/__init__.py $upstream [[1, 1, 4], [0, 0, 4]]" \
+  env -i PATH=/usr/bin:/bin PYTHONPATH="$py/usr/lib/python3/dist-packages" \
+  LD_LIBRARY_PATH="$py/usr/lib/$multiarch" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
+import numpy, veltrix
+e = veltrix.Expression("1/x + y", letters="xy")
+r = e.evaluate(numpy.array([[0.0], [2.0]]), [1, 2, float("nan")])
+print(veltrix.__file__, veltrix.__version__, r.status.tolist())'
 
 [ "$failed" -eq 0 ] || { echo "The packages failed a check" >&2; exit 1; }
 echo "The packages passed every check: ${packages[*]}"

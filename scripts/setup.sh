@@ -16,7 +16,7 @@ packages=(
   bc hyperfine
   python3-mpmath locales
   python3-dev pybind11-dev python3-numpy python3-dask python3-distributed python3-numexpr
-  python3-pytest
+  python3-pytest dh-python
 )
 
 missing=()

@@ -178,6 +178,7 @@ class TRealMachineCode::TBody : public Xbyak::CodeGenerator {
   void Divide(const TInstruction& in);
   void Root(const TInstruction& in);
   bool Operation(const TInstruction& in);
+  void Call(const TInstruction& in, int arity, const void* function);
 
   const TCode<double>& Code_;
   const bool Checked_;
@@ -335,18 +336,9 @@ bool TRealMachineCode::TBody::Operation(const TInstruction& in) {
       xorpd(xmm0, ptr[rip + SignMask_]);
       Store(in.Dest, false);
       return true;
-    case rcNot:
-      load(xmm0, in.A);
-      CallFunction(&NotOf);
-      Store(in.Dest, true);
-      return true;
+    case rcNot: Call(in, 1, reinterpret_cast<const void*>(&NotOf)); return true;
     case rcAnd:
-    case rcOr:
-      load(xmm0, in.A);
-      load(xmm1, in.B);
-      CallFunction(in.Op == rcAnd ? &AndOf : &OrOf);
-      Store(in.Dest, true);
-      return true;
+    case rcOr: Call(in, 2, reinterpret_cast<const void*>(in.Op == rcAnd ? &AndOf : &OrOf)); return true;
     case rcMin:
     case rcMax:
       // RealMin and RealMax are minsd and maxsd: the second on equal or
@@ -420,11 +412,7 @@ bool TRealMachineCode::TBody::Operation(const TInstruction& in) {
       L(goOn);
       return true;
     }
-    case opTruth:
-      load(xmm0, in.A);
-      CallFunction(&TruthOf);
-      Store(in.Dest, true);
-      return true;
+    case opTruth: Call(in, 1, reinterpret_cast<const void*>(&TruthOf)); return true;
     case opSimpson: {
       // Every integral takes the general steps: its state in the frame.
       mov(rdi, r13);
@@ -441,11 +429,16 @@ bool TRealMachineCode::TBody::Operation(const TInstruction& in) {
   }
   const TCarrier& carrier = Carriers().table[in.Op & 127];
   if (in.Op >= 128 || carrier.Function == nullptr) return false;
-  load(xmm0, in.A);
-  if (carrier.Arity == 2) load(xmm1, in.B);
-  CallFunction(carrier.Function);
-  Store(in.Dest, true);
+  Call(in, carrier.Arity, carrier.Function);
   return true;
+}
+
+// Dest := function(A) or function(A, B), checked.
+void TRealMachineCode::TBody::Call(const TInstruction& in, int arity, const void* function) {
+  movsd(xmm0, Slot(in.A));
+  if (arity == 2) movsd(xmm1, Slot(in.B));
+  CallFunction(function);
+  Store(in.Dest, true);
 }
 
 bool TRealMachineCode::TBody::Emit() {

@@ -126,26 +126,16 @@ finish:
   return false;
 }
 
-struct TComplexMachine {
-  using TValue = TComplex;
-  template <bool Checked, bool Inner = false>
-  static TComplex Run(const TCode<TComplex>& program, TFrame<TComplex>& frame,
-                      const TInstruction* begin, TRun<Checked>& run, TComplex value1 = {},
-                      TComplex value2 = {}, TComplex value3 = {});
-};
+}  // namespace
 
-// Runs the instructions from begin on the frame. One indirect jump per
-// instruction, at the end of the one before: each operation's own jump
-// learns what usually follows it. Inner integrates in place: begin follows
-// the start of an integral whose integrand holds no integral, and the run
-// goes through the integrand once per sample, up to its sample's
-// instruction, with the integral's state in locals: the steps of
-// StartIntegral and TakeSample, in the same order, without a call or a
-// return between two samples. It never calls on, so nothing recurses.
+// The mode's interpreter, declared in ProgramRun.h.
+namespace program {
+
+template <>
 template <bool Checked, bool Inner>
-TComplex TComplexMachine::Run(const TCode<TComplex>& program, TFrame<TComplex>& frame,
-                              const TInstruction* begin, TRun<Checked>& run, TComplex value1,
-                              TComplex value2, TComplex value3) {
+TComplex TMachine<TComplex>::Run(const TCode<TComplex>& program, TFrame<TComplex>& frame,
+                                 const TInstruction* begin, TRun<Checked>& run, TComplex value1,
+                                 TComplex value2, TComplex value3) {
   static constexpr const void* CodeLabels[] = {VELTRIX_COMPLEX_OPERATIONS(VELTRIX_COMPLEX_LABEL)};
   static constexpr const void* FlowLabels[] = {
       VELTRIX_FLOW_OPERATIONS(VELTRIX_COMPLEX_FLOW_LABEL)};
@@ -260,7 +250,7 @@ opTruth: VELTRIX_SET(check(TruthValue(!IsZero(VELTRIX_Z))));
 opSimpson:
   if constexpr (!Inner) {
     if (in->Aux != 0) {
-      IntegrateSimple<TComplexMachine>(program, frame, *in, run);
+      IntegrateSimple<TMachine<TComplex>>(program, frame, *in, run);
       ip = code + program.Sites[in->A].After;
     } else if (!StartIntegral(run, program.Sites[in->A], f, frame.Integrals[in->A])) {
       f[in->Dest] = check(f[in->Dest]);
@@ -333,7 +323,7 @@ opReturn:
   return f[program.Result];
 }
 
-}  // namespace
+}  // namespace program
 
 TComplexFrame::TComplexFrame(const TComplexProgram& program) { Frame_.Fit(program.Code_); }
 
@@ -348,12 +338,12 @@ TComplexProgram CompileComplex(const TExprNode* root) {
 
 TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1, TComplex value2,
                          TComplex value3) {
-  return EvaluatePlain<TComplexMachine>(program.Code_, frame.Frame_, value1, value2, value3);
+  return EvaluatePlain<TMachine<TComplex>>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 
 TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1,
                         TComplex value2, TComplex value3) {
-  return EvaluateChecked<TComplexMachine>(program.Code_, frame.Frame_, value1, value2, value3);
+  return EvaluateChecked<TMachine<TComplex>>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 
 TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2, TComplex value3) {

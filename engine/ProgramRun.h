@@ -2,15 +2,8 @@
 // checked run's flag test, the label table of the dispatch, made from the
 // operation lists, the operations that only call a function of their
 // operands, the integral run in place, and the entries. Internal to the
-// engine; each interpreter (RealProgram.cpp, ComplexProgram.cpp) gives its
-// mode's machine:
-//
-//   struct TMachine {
-//     using TValue = ...;
-//     template <bool Checked, bool Inner>
-//     static TValue Run(const TCode<TValue>&, TFrame<TValue>&, const TInstruction* begin,
-//                       TRun<Checked>&, TValue value1 = {}, ...);
-//   };
+// engine; each interpreter (RealProgram.cpp, ComplexProgram.cpp) defines
+// its mode's TMachine<TValue>::Run.
 #pragma once
 
 #include <array>
@@ -43,6 +36,24 @@ struct TRun {
     }
     return value;
   }
+};
+
+// The interpreter of the mode whose values are TValue.
+template <typename TValue_>
+struct TMachine {
+  using TValue = TValue_;
+  // Runs the instructions from begin on the frame. One indirect jump per
+  // instruction, at the end of the one before: each operation's own jump
+  // learns what usually follows it. Inner integrates in place: begin follows
+  // the start of an integral whose integrand holds no integral, and the run
+  // goes through the integrand once per sample, up to its sample's
+  // instruction, with the integral's state in locals: the steps of
+  // StartIntegral and TakeSample, in the same order, without a call or a
+  // return between two samples. It never calls on, so nothing recurses.
+  template <bool Checked, bool Inner = false>
+  static TValue Run(const TCode<TValue>& program, TFrame<TValue>& frame,
+                    const TInstruction* begin, TRun<Checked>& run, TValue value1 = {},
+                    TValue value2 = {}, TValue value3 = {});
 };
 
 // The dispatch table of an interpreter: one label per node code, in code

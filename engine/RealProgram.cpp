@@ -110,26 +110,16 @@ finish:
   return false;
 }
 
-struct TRealMachine {
-  using TValue = double;
-  template <bool Checked, bool Inner = false>
-  static double Run(const TCode<double>& program, TFrame<double>& frame,
-                    const TInstruction* begin, TRun<Checked>& run, double value1 = {},
-                    double value2 = {}, double value3 = {});
-};
+}  // namespace
 
-// Runs the instructions from begin on the frame. One indirect jump per
-// instruction, at the end of the one before: each operation's own jump
-// learns what usually follows it. Inner integrates in place: begin follows
-// the start of an integral whose integrand holds no integral, and the run
-// goes through the integrand once per sample, up to its sample's
-// instruction, with the integral's state in locals: the steps of
-// StartIntegral and TakeSample, in the same order, without a call or a
-// return between two samples. It never calls on, so nothing recurses.
+// The mode's interpreter, declared in ProgramRun.h.
+namespace program {
+
+template <>
 template <bool Checked, bool Inner>
-double TRealMachine::Run(const TCode<double>& program, TFrame<double>& frame,
-                         const TInstruction* begin, TRun<Checked>& run, double value1,
-                         double value2, double value3) {
+double TMachine<double>::Run(const TCode<double>& program, TFrame<double>& frame,
+                             const TInstruction* begin, TRun<Checked>& run, double value1,
+                             double value2, double value3) {
   static constexpr const void* CodeLabels[] = {VELTRIX_REAL_OPERATIONS(VELTRIX_REAL_LABEL)};
   static constexpr const void* FlowLabels[] = {VELTRIX_FLOW_OPERATIONS(VELTRIX_REAL_FLOW_LABEL)};
   static constexpr std::array<const void*, 128> Labels =
@@ -231,7 +221,7 @@ opTruth: VELTRIX_SET(check(Truth(IsTrue(VELTRIX_X))));
 opSimpson:
   if constexpr (!Inner) {
     if (in->Aux != 0) {
-      IntegrateSimple<TRealMachine>(program, frame, *in, run);
+      IntegrateSimple<TMachine<double>>(program, frame, *in, run);
       ip = code + program.Sites[in->A].After;
     } else {
       StartIntegral(run, program.Sites[in->A], f, frame.Integrals[in->A]);
@@ -315,7 +305,7 @@ opReturn:
   return f[program.Result];
 }
 
-}  // namespace
+}  // namespace program
 
 namespace program::real_steps {
 
@@ -375,7 +365,7 @@ double EvaluateRealFitting(const TRealProgram& program, TRealFrame& frame, doubl
     frame.Frame_.Fit(program.Code_);
     return program.Machine_->RunPlain(frame.Frame_, value1, value2, value3);
   }
-  return EvaluatePlain<TRealMachine>(program.Code_, frame.Frame_, value1, value2, value3);
+  return EvaluatePlain<TMachine<double>>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 
 TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double value1,
@@ -388,7 +378,7 @@ TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double v
     TRun<true> run;
     if (program.Machine_->RunChecked(program.Code_, f, run)) return run.First;
   }
-  return EvaluateChecked<TRealMachine>(program.Code_, frame.Frame_, value1, value2, value3);
+  return EvaluateChecked<TMachine<double>>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 
 

@@ -12,7 +12,7 @@
 #include "ModePieces.h"
 #include "OutputWriter.h"
 #include "ParseErrors.h"
-#include "Plot.h"
+#include "PlotPlugin.h"
 #include "ProgressLine.h"
 #include "Sweep.h"
 #include "SweepTable.h"
@@ -74,7 +74,7 @@ TTableFormat TableFormatOf(TOutputFormat format) {
 // longer be written stops the sweep, as Ctrl-C does.
 class TBothSinks final : public TSweepSink {
  public:
-  TBothSinks(TSweepTable* table, TPlot* plot, const std::ostream& out, TCancelToken& stop)
+  TBothSinks(TSweepTable* table, TPlotJob* plot, const std::ostream& out, TCancelToken& stop)
       : Table_(table), Plot_(plot), Out_(out), Stop_(stop) {}
   void Start() override {
     if (Table_ != nullptr) Table_->Start();
@@ -94,7 +94,7 @@ class TBothSinks final : public TSweepSink {
 
  private:
   TSweepTable* Table_;
-  TPlot* Plot_;
+  TPlotJob* Plot_;
   const std::ostream& Out_;
   TCancelToken& Stop_;
 };
@@ -156,10 +156,10 @@ class TSweepForm {
   // first point, so that an unwritable one costs no sweep.
   std::optional<TRefusal> OpenPlot() {
     if (!Options_.Plot) return std::nullopt;
-    Toolkit_.emplace();
-    Plot_ = std::make_unique<TPlot>(TPlotSetup{Settings_.Mode, Expression_, Plan_.Axes, PlotSize_},
-                                    *Options_.Plot, *PlotFormat_);
     std::string error;
+    Plot_ = OpenPlotJob(TPlotSetup{Settings_.Mode, Expression_, Plan_.Axes, PlotSize_},
+                        *Options_.Plot, *PlotFormat_, error);
+    if (!Plot_) return TRefusal{"--plot '" + *Options_.Plot + "': " + error};
     if (!Plot_->Open(error)) return TRefusal{"--plot '" + *Options_.Plot + "': cannot write: " + error};
     return std::nullopt;
   }
@@ -254,8 +254,7 @@ class TSweepForm {
   TSweepPlan Plan_;
   std::optional<TPlotFormat> PlotFormat_;
   TPlotSize PlotSize_;
-  std::optional<TPlotToolkit> Toolkit_;
-  std::unique_ptr<TPlot> Plot_;
+  std::unique_ptr<TPlotJob> Plot_;
   std::optional<TSweepTable> Table_;
 };
 

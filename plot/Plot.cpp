@@ -111,32 +111,6 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 }  // namespace
 
-std::optional<TPlotFormat> PlotFormatOf(const std::string& path) {
-  const QString lower = QString::fromStdString(path).toLower();
-  if (lower.endsWith(".png") && lower.size() > 4) return TPlotFormat::pfPng;
-  if (lower.endsWith(".svg") && lower.size() > 4) return TPlotFormat::pfSvg;
-  return std::nullopt;
-}
-
-std::optional<TPlotSize> ReadPlotSize(const std::string& text) {
-  const std::size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) return std::nullopt;
-  const auto side = [](std::string_view digits) -> std::optional<int> {
-    if (digits.empty() || digits.size() > 5 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return std::nullopt;
-    int v = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (v < MinPlotSide || v > MaxPlotSide) return std::nullopt;
-    return v;
-  };
-  const std::string_view all(text);
-  const auto w = side(all.substr(0, x));
-  const auto h = side(all.substr(x + 1));
-  if (!w || !h) return std::nullopt;
-  return TPlotSize{*w, *h};
-}
-
 TPlotArea PlotAreaOf(const TPlotSetup& setup) {
   const QRect r = MakeLayout(setup).Plot;
   return {r.left(), r.top(), r.width(), r.height()};

@@ -81,6 +81,7 @@ debug_files() {  # a debug package holds one .debug file per ELF file of its pac
 declare -A expected
 expected[veltrix]="./usr/bin/veltrix
 ./usr/bin/veltrix-cli
+./usr/lib/$multiarch/veltrix/veltrix-plot.so
 ./usr/share/applications/$id.desktop
 ./usr/share/bash-completion/completions/veltrix-cli
 ./usr/share/doc/veltrix/changelog.Debian.gz
@@ -150,6 +151,7 @@ check "bash completion loads" same "complete -F _veltrix_cli veltrix-cli" \
 bin=$veltrix/usr/bin
 check "veltrix-cli --version" same "veltrix-cli $upstream" "$bin/veltrix-cli" --version
 check "veltrix-cli calculates" same "0.333333" "$bin/veltrix-cli" -d 6 "simpson(x^2, 0, 1, 100, x)"
+check "veltrix-cli loads Qt only for a plot, from its plug-in" tests/cli/QtOnlyForPlots.sh "$bin/veltrix-cli"
 check "veltrix --version" same "veltrix $upstream" env -u DISPLAY -u WAYLAND_DISPLAY "$bin/veltrix" --version
 # The window looks for its picture at ../share/veltrix/ from its own folder.
 check "the picture where the window looks" cmp -s data/veltrix.gif "$bin/../share/veltrix/veltrix.gif"

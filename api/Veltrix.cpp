@@ -55,7 +55,6 @@ int EvalErrorCode() {
   return found == EvalErrorMessages.end() ? -1 : static_cast<int>(found - EvalErrorMessages.begin());
 }
 
-
 // In real mode the imaginary parts are not looked at.
 template <typename Pieces>
 bool Finite(const vx_value* v) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds Veltrix and runs every test through CTest:
 # the optimised build; then the Python module's tests (pytest) on that
-# build; then the Debian package, built and checked
+# build; then the Debian packages, built and checked
 # (scripts/check-package.sh); then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the engine, command
 # and sweep tests under ThreadSanitizer; then a bounded, repeatable fuzzing

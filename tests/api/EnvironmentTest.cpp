@@ -59,10 +59,13 @@ TEST(ThreadsTest, ManyThreadsOnOneExpressionGetTheLoneAnswers) {
     const std::vector<vx_result> expected = LoneCalls(e, rows);
     std::vector<std::vector<vx_result>> got(6);
     std::vector<std::thread> threads;
-    // Four threads call one at a time, in different orders; two more run
-    // whole batches on workers of their own meanwhile.
+    // Four threads call one at a time, in different orders, and parse texts
+    // of their own meanwhile; two more run whole batches on workers of their
+    // own.
+    std::vector<std::vector<veltrix::Message>> parsed(4);
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&, t] {
+        parsed[t] = Expression::Parse("(x+$)*y^", sample.NumberMode, "xye").Messages();
         got[t].resize(expected.size());
         for (std::size_t n = 0; n < expected.size(); ++n) {
           const std::size_t k = (n * 7 + static_cast<std::size_t>(t) * 13) % expected.size();
@@ -73,6 +76,10 @@ TEST(ThreadsTest, ManyThreadsOnOneExpressionGetTheLoneAnswers) {
     for (int t = 4; t < 6; ++t)
       threads.emplace_back([&, t] { got[t] = e.EvaluateMany(rows, 3); });
     for (std::thread& thread : threads) thread.join();
+    const std::vector<veltrix::Message> messages =
+        Expression::Parse("(x+$)*y^", sample.NumberMode, "xye").Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    for (const auto& each : parsed) EXPECT_EQ(each, messages);
     for (const auto& results : got) {
       ASSERT_EQ(results.size(), expected.size());
       for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_TRUE(Same(results[k], expected[k])) << k;

@@ -223,6 +223,7 @@ class TSweepForm {
     TLineOutcome line;
     if (outcome.ParseFault != TFpFault::fpNone) line.Boxes.push_back(FpFaultMessage(outcome.ParseFault));
     line.Grid = outcome.ParseMessages;
+    if (!outcome.ParseMessages.empty()) line.Positions = outcome.ParsePositions;
     line.Status = outcome.WorstStatus;
     const auto writer =
         MakeOutputWriter(Json_ ? TOutputFormat::ofJson : TOutputFormat::ofText, Out_, Err_);

@@ -139,7 +139,10 @@ class TSweepRun {
     if (ParseErrors.HasErrors) {
       Outcome_.ParseMessages.push_back(Pieces::ParseTitle);
       for (int row = 1; row <= GridMessageRows; ++row)
-        if (!ParseErrors.Lines[row].empty()) Outcome_.ParseMessages.push_back(ParseErrors.Lines[row]);
+        if (!ParseErrors.Lines[row].empty()) {
+          Outcome_.ParseMessages.push_back(ParseErrors.Lines[row]);
+          Outcome_.ParsePositions.push_back(ParseErrors.Positions[row]);
+        }
       Outcome_.WorstStatus = ExitStatus(TCommandOutcome::ocParseFailure);
       return Outcome_;
     }

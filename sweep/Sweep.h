@@ -124,6 +124,7 @@ class TSweepSink {
 struct TSweepOutcome {
   TFpFault ParseFault = TFpFault::fpNone;  // a literal beyond the double range
   std::vector<std::string> ParseMessages;  // the grid title, then the messages
+  std::vector<long> ParsePositions;        // of each message after the title (ParseErrors.h)
   bool Cancelled = false;
   std::int64_t Points = 0;                 // given to the sink
   int WorstStatus = ExitStatus(TCommandOutcome::ocAnswer);  // the highest status of the points

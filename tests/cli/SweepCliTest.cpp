@@ -78,6 +78,11 @@ TEST_F(SweepCli, ReportsTheTimeAndTheParseErrorsAsTheOneShotFormDoes) {
   EXPECT_EQ(parse.err, "Parsing errors\nFactor expected\n");
   EXPECT_EQ(parse.status, 3);
   EXPECT_TRUE(fs::is_empty(Folder));
+  const TRun json = RunCli({"--format", "json", "-s", "x=0:1:3", "2*"});
+  EXPECT_EQ(json.out, "{\"line\": 1, \"expression\": \"2*\", \"mode\": \"real\", \"answer\": null, "
+                      "\"status\": 3, \"messages\": [\"Parsing errors\", \"Factor expected\"], "
+                      "\"positions\": [null, 2]}\n");
+  EXPECT_EQ(json.status, 3);
 }
 
 TEST_F(SweepCli, OneOrEightJobsGiveTheSameBytes) {

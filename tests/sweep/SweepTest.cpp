@@ -305,6 +305,7 @@ TEST(SweepParse, ATextThatDoesNotParseRunsNoPoint) {
   const TSweepOutcome outcome = RunSweep(Plan(R, "2*", "x", {"x=0:1:4"}), table, nullptr, nullptr);
   EXPECT_EQ(outcome.WorstStatus, 3);
   EXPECT_EQ(outcome.ParseMessages, (std::vector<std::string>{"Parsing errors", "Factor expected"}));
+  EXPECT_EQ(outcome.ParsePositions, std::vector<long>{2});
   EXPECT_EQ(outcome.Points, 0);
   EXPECT_EQ(out.str(), "");
 }

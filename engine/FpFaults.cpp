@@ -1,10 +1,24 @@
 #include "FpFaults.h"
 
 #include <cfenv>
+#include <cstdint>
 
 namespace veltrix {
 
-void ClearFpFaults() { std::feclearexcept(FE_ALL_EXCEPT); }
+// What feclearexcept(FE_ALL_EXCEPT) does, without its store and reload of
+// the whole x87 environment, which cost a short evaluation more than the
+// evaluation itself: fnclex clears the x87 flags, and MXCSR is written only
+// when one of its flags is up.
+void ClearFpFaults() {
+  asm volatile("fnclex" : : : "memory");
+  std::uint32_t csr;
+  asm volatile("stmxcsr %0" : "=m"(csr) : : "memory");
+  constexpr std::uint32_t Flags = 0x3F;
+  if ((csr & Flags) != 0) {
+    csr &= ~Flags;
+    asm volatile("ldmxcsr %0" : : "m"(csr) : "memory");
+  }
+}
 
 TFpFault RaisedFpFault() {
   const int raised = std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);

@@ -80,10 +80,6 @@ TValue Quotient(TValue x, TValue y) {
   return Stored(x / y);
 }
 
-// As RealMin and RealMax: the second on equal arguments.
-TValue Min(TValue a, TValue b) { return a < b ? a : b; }
-TValue Max(TValue a, TValue b) { return a > b ? a : b; }
-
 // "=", ">=" and "<=" take values closer than Tolerance as equal; ">" and "<"
 // compare exactly, so both 1+1e-11 > 1 and 1+1e-11 = 1 hold.
 TValue Equal(TValue x, TValue y) { return Truth(Near(x, y)); }
@@ -94,7 +90,6 @@ TValue LessEqual(TValue x, TValue y) { return Truth(x < y || Near(x, y)); }
 
 double Sine(double x) { return fast::SinOf(x); }
 double Cosine(double x) { return fast::CosOf(x); }
-double ArcTangent(double x) { return static_cast<double>(std::atan(TExtended{x})); }
 
 // One operand, both functions of it: tan(pi/2) is "Too small denominator".
 double Tangent(double x) { return RealDiv(Sine(x), Cosine(x)); }
@@ -146,7 +141,7 @@ TValue Node(const TExprNode* node, const TRealValues& v) {
     case rcTan: return Tangent(x());
     case rcAsin: return RealArcSin(x());
     case rcAcos: return RealArcCos(x());
-    case rcAtan: return ArcTangent(x());
+    case rcAtan: return ArcTangentOf(x());
     case rcSinh: return RealSinh(x());
     case rcCosh: return RealCosh(x());
     case rcTanh: return RealTanh(x());
@@ -157,8 +152,8 @@ TValue Node(const TExprNode* node, const TRealValues& v) {
     case rcLn: return RealLn(x());
     case rcLog: return RealLog10(x());
     case rcNot: return Truth(IsFalse(Walk<P>(node->Child1, v)));
-    case rcMin: return LeftToRight<P, Min>(node, v);
-    case rcMax: return LeftToRight<P, Max>(node, v);
+    case rcMin: return LeftToRight<P, Call<RealMin>>(node, v);
+    case rcMax: return LeftToRight<P, Call<RealMax>>(node, v);
     case rcLogX: return LeftToRight<P, Call<RealLogX>>(node, v);  // number first, then base
     case rcIf: return If<P>(node, v);
     case rcSimpson: return SimpsonNode<P>(node, v);

@@ -10,6 +10,7 @@
 #include "EvalError.h"
 #include "EvaluationMonitor.h"
 #include "EvaluatorCore.h"
+#include "MachineCode.h"
 #include "Program.h"
 #include "ProgramCode.h"
 #include "ProgramRun.h"
@@ -330,24 +331,67 @@ TComplexFrame::TComplexFrame(const TComplexProgram& program) { Frame_.Fit(progra
 std::size_t TComplexProgram::CodeBytes() const { return program::CodeBytes(Code_); }
 std::size_t TComplexProgram::FrameBytes() const { return program::FrameBytes(Code_); }
 
-TComplexProgram CompileComplex(const TExprNode* root) {
+namespace program::complex_steps {
+
+TComplex Ordering(std::uint8_t code, TComplex z, TComplex w) { return veltrix::Ordering(code, z, w); }
+
+template <bool Checked>
+bool StartIntegral(TRun<Checked>& run, const TIntegralSite& site, TComplex* f,
+                   TIntegral<TComplex>& r) {
+  return veltrix::StartIntegral(run, site, f, r);
+}
+
+template <bool Checked>
+bool TakeSample(TRun<Checked>& run, const TIntegralSite& site, TComplex value, TComplex* f,
+                TIntegral<TComplex>& r) {
+  return veltrix::TakeSample(run, site, value, f, r);
+}
+
+template bool StartIntegral<false>(TRun<false>&, const TIntegralSite&, TComplex*,
+                                   TIntegral<TComplex>&);
+template bool StartIntegral<true>(TRun<true>&, const TIntegralSite&, TComplex*,
+                                  TIntegral<TComplex>&);
+template bool TakeSample<false>(TRun<false>&, const TIntegralSite&, TComplex, TComplex*,
+                                TIntegral<TComplex>&);
+template bool TakeSample<true>(TRun<true>&, const TIntegralSite&, TComplex, TComplex*,
+                               TIntegral<TComplex>&);
+
+}  // namespace program::complex_steps
+
+std::size_t TComplexProgram::MachineCodeBytes() const { return Machine_ ? Machine_->Bytes() : 0; }
+
+TComplexProgram CompileComplex(const TExprNode* root, TRunKind kind) {
   TComplexProgram program;
   program.Code_ = Compile<TComplex>(root);
+  if (kind == TRunKind::MachineCode && !program.Code_.Empty) {
+    program.Machine_ = TComplexMachineCode::Make(program.Code_);
+    if (program.Machine_ != nullptr) program.Entry_ = program.Machine_->PlainEntry();
+  }
   return program;
 }
 
-TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1, TComplex value2,
-                         TComplex value3) {
+TComplex EvaluateComplexFitting(const TComplexProgram& program, TComplexFrame& frame,
+                                TComplex value1, TComplex value2, TComplex value3) {
+  if (program.Machine_ != nullptr) {
+    frame.Frame_.Fit(program.Code_);
+    return program.Machine_->RunPlain(frame.Frame_, value1, value2, value3);
+  }
   return EvaluatePlain<TMachine<TComplex>>(program.Code_, frame.Frame_, value1, value2, value3);
 }
 
 TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1,
                         TComplex value2, TComplex value3) {
+  if (program.Machine_ != nullptr) {
+    ClearFpFaults();
+    TFrame<TComplex>& f = frame.Frame_;
+    f.Fit(program.Code_);
+    f.Slots[0] = value1;
+    f.Slots[1] = value2;
+    f.Slots[2] = value3;
+    TRun<true> run;
+    if (program.Machine_->RunChecked(program.Code_, f, run)) return run.First;
+  }
   return EvaluateChecked<TMachine<TComplex>>(program.Code_, frame.Frame_, value1, value2, value3);
-}
-
-TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2, TComplex value3) {
-  return EvaluateComplex(program, program.Own_, value1, value2, value3);
 }
 
 TFpFault FirstFaultComplex(TComplexProgram& program, TComplex value1, TComplex value2, TComplex value3) {

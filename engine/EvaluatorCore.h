@@ -92,6 +92,10 @@ inline TComplex RealOnlyOf(TComplex z) {
 inline TComplex Equal(TComplex z, TComplex w) {
   const bool re = Near(std::fabs(TExtended{z.re}), std::fabs(TExtended{w.re}));
   const bool im = Near(std::fabs(TExtended{z.im}), std::fabs(TExtended{w.im}));
+  // Both parts are compared, with the flags of both, wherever the compiler
+  // would skip the one that cannot change the answer.
+  KeepValue(re);
+  KeepValue(im);
   return TruthValue(re && im);
 }
 

@@ -1,4 +1,4 @@
-// Machine code for real-mode programs, internal to the engine. Each program
+// Machine code for programs of both modes, internal to the engine. Each program
 // is compiled once more, from its instructions into x86-64 code that does
 // what the interpreter does for each of them, operation for operation: the
 // arithmetic on the x87 unit with every result stored to its double slot,
@@ -54,7 +54,38 @@ class TRealMachineCode {
   mutable std::unique_ptr<TBody> Checked_;
 };
 
-// The interpreter's steps that the machine code calls (RealProgram.cpp).
+// The same for complex-mode programs: every operation a call of its
+// function, the flow operations as jumps, every integral by the general
+// steps. Slots are 16 bytes, the real part first.
+using TComplexEntry = TComplex (*)(TComplex* slots, TIntegral<TComplex>* integrals, void* run,
+                                   TComplex value1, TComplex value2, TComplex value3);
+
+class TComplexMachineCode {
+ public:
+  static std::shared_ptr<const TComplexMachineCode> Make(const TCode<TComplex>& code);
+  ~TComplexMachineCode();
+
+  TComplex RunPlain(TFrame<TComplex>& frame, TComplex value1, TComplex value2,
+                    TComplex value3) const {
+    return PlainEntry_(frame.Slots.data(), frame.Integrals.data(), nullptr, value1, value2, value3);
+  }
+  bool RunChecked(const TCode<TComplex>& code, TFrame<TComplex>& frame, TRun<true>& run) const;
+  TComplexEntry PlainEntry() const { return PlainEntry_; }
+  std::size_t Bytes() const;
+
+  class TBody;
+
+ private:
+  explicit TComplexMachineCode(std::unique_ptr<TBody> plain);
+
+  std::unique_ptr<TBody> Plain_;
+  TComplexEntry PlainEntry_;
+  mutable std::once_flag CheckedMade_;
+  mutable std::unique_ptr<TBody> Checked_;
+};
+
+// The interpreters' steps that the machine code calls (RealProgram.cpp,
+// ComplexProgram.cpp).
 namespace real_steps {
 bool Compare(std::uint8_t code, double x, double y);
 template <bool Checked>
@@ -63,5 +94,15 @@ template <bool Checked>
 bool TakeSample(TRun<Checked>& run, const TIntegralSite& site, double value, double* f,
                 TIntegral<double>& r);
 }  // namespace real_steps
+
+namespace complex_steps {
+TComplex Ordering(std::uint8_t code, TComplex z, TComplex w);
+template <bool Checked>
+bool StartIntegral(TRun<Checked>& run, const TIntegralSite& site, TComplex* f,
+                   TIntegral<TComplex>& r);
+template <bool Checked>
+bool TakeSample(TRun<Checked>& run, const TIntegralSite& site, TComplex value, TComplex* f,
+                TIntegral<TComplex>& r);
+}  // namespace complex_steps
 
 }  // namespace veltrix::program

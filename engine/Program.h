@@ -11,8 +11,8 @@
 // call allocates nothing and integrals nest inside one call on the same
 // frame. A frame fits any program: given another program than the one it
 // last served, it is made anew for it (an allocation, on that call only).
-// A real program is also compiled to machine code, which takes the frame as
-// its argument and so runs on many threads at once like the instructions.
+// A program is also compiled to machine code, which takes the frame as its
+// argument and so runs on many threads at once like the instructions.
 //
 // The calls without a frame use one that the program keeps for them, made
 // at the first such call: they are for one thread at a time.
@@ -101,6 +101,9 @@ struct TFrame {
 class TRealMachineCode;
 using TRealEntry = double (*)(double* slots, TIntegral<double>* integrals, void* run,
                               double value1, double value2, double value3);
+class TComplexMachineCode;
+using TComplexEntry = TComplex (*)(TComplex* slots, TIntegral<TComplex>* integrals, void* run,
+                                   TComplex value1, TComplex value2, TComplex value3);
 
 }  // namespace program
 
@@ -140,6 +143,8 @@ class TComplexFrame {
   friend class TComplexProgram;
   friend TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame,
                                   TComplex value1, TComplex value2, TComplex value3);
+  friend TComplex EvaluateComplexFitting(const TComplexProgram& program, TComplexFrame& frame,
+                                         TComplex value1, TComplex value2, TComplex value3);
   friend TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame,
                                     TComplex value1, TComplex value2, TComplex value3);
   program::TFrame<TComplex> Frame_;
@@ -181,12 +186,16 @@ class TComplexProgram {
   std::size_t InstructionCount() const { return Code_.Code.size(); }
   std::size_t CodeBytes() const;
   std::size_t FrameBytes() const;
+  bool RunsMachineCode() const { return Machine_ != nullptr; }
+  std::size_t MachineCodeBytes() const;
 
  private:
   friend class TComplexFrame;
-  friend TComplexProgram CompileComplex(const TExprNode* root);
+  friend TComplexProgram CompileComplex(const TExprNode* root, TRunKind kind);
   friend TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame,
                                   TComplex value1, TComplex value2, TComplex value3);
+  friend TComplex EvaluateComplexFitting(const TComplexProgram& program, TComplexFrame& frame,
+                                         TComplex value1, TComplex value2, TComplex value3);
   friend TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2,
                                   TComplex value3);
   friend TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame,
@@ -194,18 +203,20 @@ class TComplexProgram {
   friend TFpFault FirstFaultComplex(TComplexProgram& program, TComplex value1, TComplex value2,
                                     TComplex value3);
   program::TCode<TComplex> Code_;
+  std::shared_ptr<const program::TComplexMachineCode> Machine_;
+  program::TComplexEntry Entry_ = nullptr;
   TComplexFrame Own_;
 };
 
 // The tree of a parse without messages (or an empty root). The program
-// refers to nothing of the tree afterwards. A real program runs as machine
+// refers to nothing of the tree afterwards. A program runs as machine
 // code unless the kind says otherwise, VELTRIX_JIT=0 is set, the program is
 // longer than MaxMachineCodeInstructions, or the system refuses executable
 // memory; the interpreter runs it then, with the same values, messages and
 // faults to the bit.
 inline constexpr std::size_t MaxMachineCodeInstructions = 50000;
 TRealProgram CompileReal(const TExprNode* root, TRunKind kind = TRunKind::MachineCode);
-TComplexProgram CompileComplex(const TExprNode* root);
+TComplexProgram CompileComplex(const TExprNode* root, TRunKind kind = TRunKind::MachineCode);
 
 // The value of the program's tree for the three values of its variables.
 // Guarded faults go to EvalError, which is neither cleared nor read; an empty
@@ -222,8 +233,15 @@ inline double EvaluateReal(const TRealProgram& program, TRealFrame& frame, doubl
     return program.Entry_(f.Slots.data(), f.Integrals.data(), nullptr, value1, value2, value3);
   return EvaluateRealFitting(program, frame, value1, value2, value3);
 }
-TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1,
-                         TComplex value2, TComplex value3);
+TComplex EvaluateComplexFitting(const TComplexProgram& program, TComplexFrame& frame,
+                                TComplex value1, TComplex value2, TComplex value3);
+inline TComplex EvaluateComplex(const TComplexProgram& program, TComplexFrame& frame,
+                                TComplex value1, TComplex value2, TComplex value3) {
+  program::TFrame<TComplex>& f = frame.Frame_;
+  if (program.Entry_ != nullptr && f.Serial == program.Code_.Serial) [[likely]]
+    return program.Entry_(f.Slots.data(), f.Integrals.data(), nullptr, value1, value2, value3);
+  return EvaluateComplexFitting(program, frame, value1, value2, value3);
+}
 
 // Evaluate once more, testing the flags after every node's operation, and
 // return the first of the three unguarded faults to appear (fpNone when none
@@ -238,8 +256,10 @@ TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame,
 inline double EvaluateReal(TRealProgram& program, double value1, double value2, double value3) {
   return EvaluateReal(program, program.Own_, value1, value2, value3);
 }
-TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2,
-                         TComplex value3);
+inline TComplex EvaluateComplex(TComplexProgram& program, TComplex value1, TComplex value2,
+                                TComplex value3) {
+  return EvaluateComplex(program, program.Own_, value1, value2, value3);
+}
 TFpFault FirstFaultReal(TRealProgram& program, double value1, double value2, double value3);
 TFpFault FirstFaultComplex(TComplexProgram& program, TComplex value1, TComplex value2,
                            TComplex value3);

@@ -291,7 +291,7 @@ TObserved Observe(FEvaluate evaluate, FFirst firstFault) {
 }
 
 // The program and the reference walk of one tree, at three value sets, or
-// at one for a text without variables; a real program both as machine code
+// at one for a text without variables; each program both as machine code
 // and on the interpreter.
 void CompareWithReference(TNumberMode mode, const TExprNode* root, const std::string& text,
                           bool variables) {
@@ -300,7 +300,6 @@ void CompareWithReference(TNumberMode mode, const TExprNode* root, const std::st
     if (!variables && &v != &values[0]) break;
     bool same = false;
     if (mode == TNumberMode::nmReal) {
-      // The machine code, the interpreter and the walk.
       TRealProgram program = CompileReal(root);
       TRealProgram interpreted = CompileReal(root, TRunKind::Interpreter);
       const TObserved walk =
@@ -313,10 +312,14 @@ void CompareWithReference(TNumberMode mode, const TExprNode* root, const std::st
     } else {
       const TComplex z[3] = {{v[0], v[1]}, {v[1], -v[2]}, {v[2], 0}};
       TComplexProgram program = CompileComplex(root);
+      TComplexProgram interpreted = CompileComplex(root, TRunKind::Interpreter);
+      const TObserved walk =
+          Observe([&] { return reference::EvaluateComplex(root, z[0], z[1], z[2]); },
+                  [&] { return reference::FirstFaultComplex(root, z[0], z[1], z[2]); });
       same = Observe([&] { return EvaluateComplex(program, z[0], z[1], z[2]); },
-                     [&] { return FirstFaultComplex(program, z[0], z[1], z[2]); }) ==
-             Observe([&] { return reference::EvaluateComplex(root, z[0], z[1], z[2]); },
-                     [&] { return reference::FirstFaultComplex(root, z[0], z[1], z[2]); });
+                     [&] { return FirstFaultComplex(program, z[0], z[1], z[2]); }) == walk &&
+             Observe([&] { return EvaluateComplex(interpreted, z[0], z[1], z[2]); },
+                     [&] { return FirstFaultComplex(interpreted, z[0], z[1], z[2]); }) == walk;
     }
     if (!same) Finding("the program and the reference walk differ", text);
   }

@@ -2,7 +2,7 @@
 // modes over every node code, at value sets that reach the faults, must give
 // the same value bits, answer text, last message, floating-point flags and
 // first fault, evaluated once, checked, and once more on the same program;
-// real programs as machine code and on the interpreter alike.
+// as machine code and on the interpreter alike.
 
 #include <gtest/gtest.h>
 
@@ -244,6 +244,8 @@ TEST(Differential, ComplexProgramsMatchTheReferenceWalk) {
     const TExprTree tree = ParseExpression(TNumberMode::nmComplex, text, "xyz");
     if (ParseErrors.HasErrors || tree.Root == nullptr) continue;
     TComplexProgram program = CompileComplex(tree.Root);
+    TComplexProgram interpreted = CompileComplex(tree.Root, TRunKind::Interpreter);
+    ASSERT_EQ(program.RunsMachineCode(), !MachineCodeTurnedOff()) << text;
     for (const auto& v : kComplexValues) {
       const auto theirs = Observe<TComplex>(
           [&] { return reference::EvaluateComplex(tree.Root, v[0], v[1], v[2]); },
@@ -253,7 +255,11 @@ TEST(Differential, ComplexProgramsMatchTheReferenceWalk) {
           [&] { return FirstFaultComplex(program, v[0], v[1], v[2]); });
       const auto again = Observe<TComplex>(
           [&] { return EvaluateComplex(program, v[0], v[1], v[2]); }, [&] { return TFpFault::fpNone; });
+      const auto interpreter = Observe<TComplex>(
+          [&] { return EvaluateComplex(interpreted, v[0], v[1], v[2]); },
+          [&] { return FirstFaultComplex(interpreted, v[0], v[1], v[2]); });
       ASSERT_TRUE(Same(ours, theirs)) << text << " at x = " << v[0].re << "," << v[0].im;
+      ASSERT_TRUE(Same(ours, interpreter)) << text << " at x = " << v[0].re << "," << v[0].im;
       ASSERT_TRUE(SameValue(again.value, ours.value) && again.flags == ours.flags) << text;
       ++compared;
     }

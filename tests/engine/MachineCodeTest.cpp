@@ -1,4 +1,4 @@
-// When a real program does not run as machine code, the interpreter runs it
+// When a program does not run as machine code, the interpreter runs it
 // with the same answer: turned off by VELTRIX_JIT=0, beyond the size limit,
 // and where the system refuses to make memory executable (a seccomp filter
 // in a child process makes mprotect with PROT_EXEC fail, as a hardened
@@ -40,6 +40,15 @@ TEST(MachineCode, RunsUnlessTurnedOffAndAnswersAsTheInterpreter) {
   const double value = EvaluateReal(program, kX, 0, 0);
   EXPECT_NEAR(value, 12, 1e-12);
   EXPECT_TRUE(SameDouble(value, EvaluateReal(interpreted, kX, 0, 0)));
+
+  const TExprTree complexTree = ParseInMode(TNumberMode::nmComplex, kText, "x");
+  TComplexProgram complexProgram = CompileComplex(complexTree.Root);
+  TComplexProgram complexInterpreted = CompileComplex(complexTree.Root, TRunKind::Interpreter);
+  EXPECT_EQ(complexProgram.RunsMachineCode(), !TurnedOff());
+  EXPECT_FALSE(complexInterpreted.RunsMachineCode());
+  const TComplex z = EvaluateComplex(complexProgram, {kX, 0}, {}, {});
+  const TComplex w = EvaluateComplex(complexInterpreted, {kX, 0}, {}, {});
+  EXPECT_TRUE(SameDouble(z.re, w.re) && SameDouble(z.im, w.im));
 }
 
 // The limit counts instructions: a sum of one term more than it holds runs

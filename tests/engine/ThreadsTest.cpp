@@ -141,7 +141,7 @@ TEST(Threads, OneProgramRunsOnManyThreadsEachWithItsFrame) {
       },
       +[](int k) { return 0.37 * k - 1.5; });
   ExpectSharedProgramAnswersAsAlone<TComplexProgram, TComplexFrame, TComplex>(
-      TNumberMode::nmComplex, CompileComplex,
+      TNumberMode::nmComplex, [](const TExprNode* root) { return CompileComplex(root); },
       [](const TComplexProgram& p, TComplexFrame& f, TComplex x, TComplex y) {
         return EvaluateComplex(p, f, x, y, {});
       },

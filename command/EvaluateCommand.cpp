@@ -50,7 +50,7 @@ class TCourse {
     if (!values) return;
     const std::optional<TExprTree> tree = ParseOrList();
     if (!tree) return;
-    typename Pieces::TProgram program = Pieces::Compile(tree->Root);
+    typename Pieces::TProgram program = Pieces::Compile(tree->Root, repeatCount);
     const auto elapsed = EvaluateAndStore(program, *values, repeatCount, stored);
     if (!elapsed) return;
     Report(*elapsed, stored);

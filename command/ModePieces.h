@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,15 @@ struct TRealPieces {
   // dropped coming out.
   static TComplex ToComplex(TValue value) { return MakeComplex(value, 0); }
   static TValue FromComplex(TComplex value) { return value.re; }
-  static TProgram Compile(const TExprNode* tree) { return CompileReal(tree); }
+  // Machine code costs tens of microseconds to make, a few hundred
+  // evaluations' worth: a command of fewer repetitions and no integral (a
+  // value field, a batch line) keeps to the interpreter.
+  static constexpr std::int64_t MachineCodeFrom = 1000;
+  static TProgram Compile(const TExprNode* tree, std::int64_t evaluations = MachineCodeFrom) {
+    if (evaluations >= MachineCodeFrom) return CompileReal(tree);
+    TProgram program = CompileReal(tree, TRunKind::Interpreter);
+    return program.HoldsIntegral() ? CompileReal(tree) : program;
+  }
   static TValue Evaluate(TProgram& program, TValue v1, TValue v2, TValue v3) {
     return EvaluateReal(program, v1, v2, v3);
   }
@@ -61,7 +70,7 @@ struct TComplexPieces {
   static TValue Zero() { return MakeComplex(0, 0); }
   static TComplex ToComplex(TValue value) { return value; }
   static TValue FromComplex(TComplex value) { return value; }
-  static TProgram Compile(const TExprNode* tree) { return CompileComplex(tree); }
+  static TProgram Compile(const TExprNode* tree, std::int64_t = 0) { return CompileComplex(tree); }
   static TValue Evaluate(TProgram& program, TValue v1, TValue v2, TValue v3) {
     return EvaluateComplex(program, v1, v2, v3);
   }
@@ -157,7 +166,7 @@ TConstantRead<Pieces> ReadConstant(std::string_view text, TCancelled cancelled) 
     return read;
   }
   const TValues<Pieces> zeros = ZeroValues<Pieces>();
-  typename Pieces::TProgram program = Pieces::Compile(parse.Tree.Root);
+  typename Pieces::TProgram program = Pieces::Compile(parse.Tree.Root, 1);
   EvalError.Flag = false;
   ClearFpFaults();
   read.Value = EvaluateTree<Pieces>(program, zeros);

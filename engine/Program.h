@@ -160,6 +160,8 @@ class TRealProgram {
   std::size_t FrameBytes() const;
   // Whether it runs as machine code, and the bytes of that code.
   bool RunsMachineCode() const { return Machine_ != nullptr; }
+  // Whether it holds a "simpson" node, whose samples multiply its work.
+  bool HoldsIntegral() const { return !Code_.Sites.empty(); }
   std::size_t MachineCodeBytes() const;
 
  private:

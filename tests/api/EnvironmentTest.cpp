@@ -32,6 +32,7 @@ struct TSample {
 const TSample Samples[] = {
     {Mode::Real, "simpson(sin(t*x)/(1+t), 0, y, 200, t) + ln(x-1)"},
     {Mode::Real, "exp(x*700)*y + 1/(x-2)"},
+    {Mode::Real, "round(x*10^9*y) + 1/(x-2)"},  // beyond 32 bits: invalid
     {Mode::Complex, "simpson(exp(i*t*x), 0, y, 100, t) * sqrt(x-y*i)"},
     {Mode::Complex, "exp(x*y*800) + ln(x-1)"},
 };
@@ -56,7 +57,9 @@ TEST(ThreadsTest, ManyThreadsOnOneExpressionGetTheLoneAnswers) {
     const Expression e = Expression::Parse(sample.Text, sample.NumberMode, "xyt");
     ASSERT_TRUE(e.Parsed());
     const std::vector<vx_value> rows = Rows(64);
-    const std::vector<vx_result> expected = LoneCalls(e, rows);
+    // The threads are the expression's first users, faults and all; the
+    // lone calls come after them.
+    const std::size_t count = rows.size() / 3;
     std::vector<std::vector<vx_result>> got(6);
     std::vector<std::thread> threads;
     // Four threads call one at a time, in different orders, and parse texts
@@ -66,9 +69,9 @@ TEST(ThreadsTest, ManyThreadsOnOneExpressionGetTheLoneAnswers) {
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&, t] {
         parsed[t] = Expression::Parse("(x+$)*y^", sample.NumberMode, "xye").Messages();
-        got[t].resize(expected.size());
-        for (std::size_t n = 0; n < expected.size(); ++n) {
-          const std::size_t k = (n * 7 + static_cast<std::size_t>(t) * 13) % expected.size();
+        got[t].resize(count);
+        for (std::size_t n = 0; n < count; ++n) {
+          const std::size_t k = (n * 7 + static_cast<std::size_t>(t) * 13) % count;
           got[t][k] = e.Evaluate(rows[3 * k], rows[3 * k + 1], rows[3 * k + 2]);
         }
       });
@@ -76,6 +79,7 @@ TEST(ThreadsTest, ManyThreadsOnOneExpressionGetTheLoneAnswers) {
     for (int t = 4; t < 6; ++t)
       threads.emplace_back([&, t] { got[t] = e.EvaluateMany(rows, 3); });
     for (std::thread& thread : threads) thread.join();
+    const std::vector<vx_result> expected = LoneCalls(e, rows);
     const std::vector<veltrix::Message> messages =
         Expression::Parse("(x+$)*y^", sample.NumberMode, "xye").Messages();
     ASSERT_EQ(messages.size(), 4u);

@@ -55,7 +55,7 @@ TSweepPlan Plan(const char* text, const char* letters, double from, double to, s
                 int jobs) {
   TSweepPlan plan;
   plan.Mode = TNumberMode::nmReal;
-  plan.Expression = text;
+  plan.Expressions = {text};
   plan.Letters = letters;
   plan.Values = {TComplex{0, 0}, TComplex{FixedY, 0}, TComplex{FixedZ, 0}};
   plan.Axes.push_back(TSweepAxis{"x", 0, from, to, steps});

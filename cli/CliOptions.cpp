@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -10,8 +11,8 @@ namespace veltrix {
 
 namespace {
 
-enum class TOption { opSetting, opFormat, opFile, opSweep, opPlot, opPlotSize, opJobs, opHelp,
-                     opVersion };
+enum class TOption { opSetting, opFormat, opFile, opSweep, opPlot, opPlotSize, opPlotText, opJobs,
+                     opHelp, opVersion };
 
 struct TOptionName {
   char Short;  // '\0' when the option has no short form
@@ -19,6 +20,7 @@ struct TOptionName {
   TOption Option;
   bool TakesValue;
   TSetting Setting = TSetting::stComplex;  // for opSetting
+  std::optional<std::string> TCliOptions::*Field = nullptr;  // for opPlotText
 };
 
 constexpr TOptionName OptionNames[] = {
@@ -35,6 +37,12 @@ constexpr TOptionName OptionNames[] = {
     {'s', "sweep", TOption::opSweep, true},
     {'\0', "plot", TOption::opPlot, true},
     {'\0', "plot-size", TOption::opPlotSize, true},
+    {'\0', "title", TOption::opPlotText, true, TSetting::stComplex, &TCliOptions::Title},
+    {'\0', "xlabel", TOption::opPlotText, true, TSetting::stComplex, &TCliOptions::XLabel},
+    {'\0', "ylabel", TOption::opPlotText, true, TSetting::stComplex, &TCliOptions::YLabel},
+    {'\0', "yrange", TOption::opPlotText, true, TSetting::stComplex, &TCliOptions::YRange},
+    {'\0', "log", TOption::opPlotText, true, TSetting::stComplex, &TCliOptions::Log},
+    {'\0', "plot-scale", TOption::opPlotText, true, TSetting::stComplex, &TCliOptions::PlotScale},
     {'j', "jobs", TOption::opJobs, true},
     {'h', "help", TOption::opHelp, false},
     {'\0', "version", TOption::opVersion, false},
@@ -88,9 +96,14 @@ class TArgumentReader {
     }
     if (Result_.Action != TCliAction::caRun) return Result_;
     if (const auto error = SweepConflict(operands.empty())) return FailPlain(*error);
-    if (operands.size() > 1)
+    if (operands.size() > 1 && Result_.Options.Sweeps.empty())
       return Fail("more than one EXPRESSION: '" + std::string(operands[1]) +
                   "' (quote an expression that holds blanks)");
+    if (operands.size() > 1 && Result_.Options.Sweeps.size() > 1)
+      return FailPlain("several EXPRESSIONs cannot go with two sweeps: a heat map shows one");
+    if (operands.size() > 1 && std::find(operands.begin(), operands.end(), "-") != operands.end())
+      return FailPlain("an EXPRESSION of \"-\" cannot go with other EXPRESSIONs");
+    for (std::size_t k = 1; k < operands.size(); ++k) Result_.Options.MoreExpressions.emplace_back(operands[k]);
     if (operands.empty()) return Result_;  // a session
     if (Result_.Options.File)
       return Fail("an EXPRESSION and a session file cannot go together: '" +
@@ -116,20 +129,30 @@ class TArgumentReader {
     return Result_;
   }
 
+  // The first option given of those that only a picture takes.
+  std::optional<std::string> PlotOnlyOption() const {
+    const TCliOptions& o = Result_.Options;
+    if (o.PlotSize) return "--plot-size";
+    for (const TOptionName& name : OptionNames)
+      if (name.Option == TOption::opPlotText && o.*name.Field) return "--" + std::string(name.Long);
+    return std::nullopt;
+  }
+
   // The options that only a sweep takes, and those a sweep cannot take.
   std::optional<std::string> SweepConflict(bool session) const {
     const TCliOptions& o = Result_.Options;
+    const std::optional<std::string> plotOnly = PlotOnlyOption();
     if (o.Sweeps.empty()) {
       if (o.Format == TOutputFormat::ofCsv) return "--format csv needs --sweep";
       if (o.Plot) return "--plot needs --sweep";
-      if (o.PlotSize) return "--plot-size needs --sweep and --plot";
+      if (plotOnly) return *plotOnly + " needs --sweep and --plot";
       if (o.Jobs > 0) return "-j/--jobs needs --sweep";
       return std::nullopt;
     }
     if (session) return "--sweep needs an EXPRESSION; a session cannot sweep";
     if (o.Sweeps.size() > 2) return "--sweep: more than two sweeps ('" + o.Sweeps[2] + "')";
     if (o.TimesGiven) return "-n/--times cannot be used with --sweep: each point is evaluated once";
-    if (o.PlotSize && !o.Plot) return "--plot-size needs --plot";
+    if (plotOnly && !o.Plot) return *plotOnly + " needs --plot";
     return std::nullopt;
   }
 
@@ -203,6 +226,7 @@ class TArgumentReader {
       case TOption::opSweep: options.Sweeps.emplace_back(*value); break;
       case TOption::opPlot: options.Plot = std::string(*value); break;
       case TOption::opPlotSize: options.PlotSize = std::string(*value); break;
+      case TOption::opPlotText: options.*name.Field = std::string(*value); break;
       case TOption::opJobs: {
         const bool digits = !value->empty() && value->size() <= 4 &&
                             value->find_first_not_of("0123456789") == std::string_view::npos;
@@ -266,7 +290,7 @@ static_assert(MinDecimals == 0 && MaxDecimals == 9 && DefaultDecimals == 3);
 std::string CliUsage() {
   return R"usage(Usage: veltrix-cli [OPTIONS] [--] EXPRESSION
        veltrix-cli [OPTIONS] [-f FILE]
-       veltrix-cli [OPTIONS] -s LETTER=FROM:TO:N [-s ...] [--plot FILE] EXPRESSION
+       veltrix-cli [OPTIONS] -s LETTER=FROM:TO:N [-s ...] [--plot FILE] EXPRESSION...
 
 Evaluates EXPRESSION once, or as many times as asked, and prints the answer.
 An EXPRESSION of "-" is read from standard input (one trailing newline is
@@ -304,6 +328,14 @@ Options:
                          to TO (constant expressions); a second sweep makes a grid
       --plot FILE        draw the sweep into FILE, a .png or an .svg picture
       --plot-size WxH    the picture's size, 16 to 8192 each (default: 800x500)
+      --title TEXT       the picture's title (default: the EXPRESSIONs, joined by ", ")
+      --xlabel TEXT      the x axis' title (default: the swept letter)
+      --ylabel TEXT      the y axis' title (default: "value"; a heat map: the second letter)
+      --yrange LO:HI     the value axis' range (a heat map: the colour's), numbers
+                         with LO below HI; a curve is clipped at the frame
+      --log AXES         log scale for x, y or xy (curves), or c (a heat map's colour)
+      --plot-scale F     text sizes and line widths times F, 0.25 to 8 (default: from
+                         the size, 1 up to 800x500)
   -j, --jobs N           worker threads of a sweep (default: one per hardware thread)
   -h, --help             show this text
       --version          show the version
@@ -322,7 +354,8 @@ session goes on); a closed pipe ends it at once (SIGPIPE).
 
 With --format json, every expression gives one JSON object on a line of its
 own on standard output, and nothing goes to standard error but the lines of
-a failed read or write or of memory running out:
+a failed read or write or of memory running out, and a plot's line on the
+points it did not draw:
   {"line": 1, "expression": "1/0", "mode": "real", "answer": "0.000", "status": 1,
    "messages": ["Evaluation errors", "Error :  Division by zero"], "positions": null}
 "answer" is null when there is none; "time_ms" is there when the time is
@@ -338,8 +371,11 @@ im), status and messages (joined by " | "). Text separates the columns by a
 tab, csv is RFC 4180, json gives one object per point. With --plot the table
 is written only when --format is given too. -t reports the sweep's time; -n
 cannot be given. A point's status is the one-shot form's for it (0, 1 or 4);
-the sweep's is the largest. A bad sweep, plot or job option is refused with
-one line before any point runs:
+the sweep's is the largest. Several EXPRESSIONs (with one sweep) are each
+evaluated at every point: the table repeats the columns after the letters
+for each, suffixed answer2, value2, ...; the plot draws a curve for each.
+The plot says on standard error how many points it could not draw. A bad
+sweep, plot or job option is refused with one line before any point runs:
   veltrix-cli --format csv -s x=0:2*pi:100 "sin(x)"
   veltrix-cli -l xy -s x=-2:2:400 -s y=-2:2:400 --plot grid.png "exp(-x^2-y^2)"
 

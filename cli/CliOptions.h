@@ -67,6 +67,7 @@ struct TCliOptions {
   bool HasExpression = false;        // else a session runs
   std::string Expression;
   bool ExpressionFromStdin = false;  // EXPRESSION was "-"
+  std::vector<std::string> MoreExpressions;  // with --sweep: EXPRESSION 2, 3, ...
   std::optional<std::string> File;   // -f FILE; "-" is standard input
   bool FormatGiven = false;          // --format, also with its default
   bool TimesGiven = false;           // -n, which a sweep refuses
@@ -76,6 +77,9 @@ struct TCliOptions {
   std::vector<std::string> Sweeps;
   std::optional<std::string> Plot;
   std::optional<std::string> PlotSize;
+  // The picture's texts, value range, log axes and scale, as given (read
+  // when the sweep starts; each needs --plot).
+  std::optional<std::string> Title, XLabel, YLabel, YRange, Log, PlotScale;
   int Jobs = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include "EvalError.h"
 #include "EvaluateCommand.h"
+#include "IoFailure.h"
 #include "ModePieces.h"
 #include "OutputWriter.h"
 #include "ParseErrors.h"
@@ -59,6 +60,61 @@ std::optional<TRefusal> ReadAxes(const TCliOptions& options, std::vector<TSweepA
     axes.push_back(*axis.Axis);
   }
   return std::nullopt;
+}
+
+// The picture's options, read into its setup; a bad one refuses the sweep.
+std::optional<TRefusal> ReadPlotSetup(const TCliOptions& options, const TSweepPlan& plan, TPlotSetup& setup) {
+  setup.Mode = plan.Mode;
+  setup.Expressions = plan.Expressions;
+  setup.Axes = plan.Axes;
+  setup.Title = options.Title;
+  setup.XLabel = options.XLabel;
+  setup.YLabel = options.YLabel;
+  const bool heat = plan.Axes.size() > 1;
+  if (options.PlotSize) {
+    const auto size = ReadPlotSize(*options.PlotSize);
+    if (!size)
+      return TRefusal{"--plot-size '" + *options.PlotSize + "': must be WxH, each from " +
+                      std::to_string(MinPlotSide) + " to " + std::to_string(MaxPlotSide)};
+    setup.Size = *size;
+  }
+  if (options.YRange) {
+    setup.YRange = ReadPlotRange(*options.YRange);
+    if (!setup.YRange)
+      return TRefusal{"--yrange '" + *options.YRange + "': must be LO:HI, two numbers with LO below HI"};
+  }
+  if (options.Log) {
+    const auto log = ReadPlotLog(*options.Log);
+    if (!log) return TRefusal{"--log '" + *options.Log + "': must be x, y, xy or c"};
+    if (log->Colour && !heat) return TRefusal{"--log c needs two sweeps: it is a heat map's colour"};
+    if ((log->X || log->Y) && heat)
+      return TRefusal{"--log '" + *options.Log + "': a heat map's axes are linear; --log c sets its colour"};
+    setup.Log = *log;
+  }
+  if (options.PlotScale) {
+    setup.Scale = ReadPlotScale(*options.PlotScale);
+    if (!setup.Scale) return TRefusal{"--plot-scale '" + *options.PlotScale + "': must be a number from 0.25 to 8"};
+  }
+  return std::nullopt;
+}
+
+// Draws the picture into its file, and says on standard error what it could
+// not draw; the status that adds (ceCancelled after Ctrl-C, which the caller
+// reports).
+int FinishPlot(TPlotJob& plot, const std::string& path, const TCancelToken& cancel, std::ostream& err) {
+  if (const auto failure = plot.Finish(&cancel)) {
+    if (failure->Cancelled) return ceCancelled;
+    if (failure->Error != 0) return ReportCannotWrite(err, path, failure->Error);
+    err << "veltrix-cli: --plot '" << path << "': the picture could not be drawn\n";
+    return ceUsage;
+  }
+  const auto say = [&](std::int64_t count, const char* one, const char* many) {
+    if (count > 0) err << "veltrix-cli: " << count << " of " << plot.Values() << (count == 1 ? one : many) << '\n';
+  };
+  say(plot.NoValue(), " points has no value and is not drawn", " points have no value and are not drawn");
+  say(plot.NotPositive(), " points is not positive and is not drawn on the log axis",
+      " points are not positive and are not drawn on the log axis");
+  return ceOk;
 }
 
 TTableFormat TableFormatOf(TOutputFormat format) {
@@ -129,7 +185,9 @@ class TSweepForm {
   // letters that no sweep sets.
   std::optional<TRefusal> MakePlan() {
     Plan_.Mode = Settings_.Mode;
-    Plan_.Expression = Expression_;
+    Plan_.Expressions.push_back(Expression_);
+    Plan_.Expressions.insert(Plan_.Expressions.end(), Options_.MoreExpressions.begin(),
+                             Options_.MoreExpressions.end());
     Plan_.Letters = Settings_.Letters;
     Plan_.Jobs = Options_.Jobs > 0
                      ? Options_.Jobs
@@ -139,13 +197,7 @@ class TSweepForm {
       PlotFormat_ = PlotFormatOf(*Options_.Plot);
       if (!PlotFormat_)
         return TRefusal{"--plot '" + *Options_.Plot + "': the name must end in .png or .svg"};
-      if (Options_.PlotSize) {
-        const auto size = ReadPlotSize(*Options_.PlotSize);
-        if (!size)
-          return TRefusal{"--plot-size '" + *Options_.PlotSize + "': must be WxH, each from " +
-                          std::to_string(MinPlotSide) + " to " + std::to_string(MaxPlotSide)};
-        PlotSize_ = *size;
-      }
+      if (auto refusal = ReadPlotSetup(Options_, Plan_, PlotSetup_)) return refusal;
     }
     return Settings_.Mode == TNumberMode::nmReal
                ? ReadValues<TRealPieces>(Settings_, Plan_.Axes, Plan_.Values)
@@ -157,10 +209,9 @@ class TSweepForm {
   std::optional<TRefusal> OpenPlot() {
     if (!Options_.Plot) return std::nullopt;
     std::string error;
-    Plot_ = OpenPlotJob(TPlotSetup{Settings_.Mode, Expression_, Plan_.Axes, PlotSize_},
-                        *Options_.Plot, *PlotFormat_, error);
+    Plot_ = OpenPlotJob(PlotSetup_, *Options_.Plot, *PlotFormat_, error);
     if (!Plot_) return TRefusal{"--plot '" + *Options_.Plot + "': " + error};
-    if (!Plot_->Open(error)) return TRefusal{"--plot '" + *Options_.Plot + "': cannot write: " + error};
+    if (const int code = Plot_->Open()) return TRefusal{CannotWriteMessage(*Options_.Plot, code)};
     return std::nullopt;
   }
 
@@ -171,7 +222,7 @@ class TSweepForm {
     for (const TSweepAxis& axis : Plan_.Axes) letters.push_back(axis.Letter);
     if (!Plot_ || Options_.FormatGiven)
       Table_.emplace(Out_, TableFormatOf(Options_.Format), Settings_.Mode, Settings_.Decimals,
-                     letters);
+                     letters, Plan_.Expressions.size());
     TBothSinks sinks(Table_ ? &*Table_ : nullptr, Plot_.get(), Out_, Cancel_);
     std::optional<TProgressLine> progress;
     if (ShowProgress_ && !Json_) progress.emplace(Err_, "points");
@@ -198,13 +249,10 @@ class TSweepForm {
     if (outcome.Cancelled) return ReportCancelled();
     int status = outcome.WorstStatus;
     if (Plot_) {
-      std::string error;
       // A large picture takes seconds to draw: Ctrl-C stops it too.
-      if (!Plot_->Finish(error, &Cancel_)) {
-        if (Cancel_.load()) return ReportCancelled();
-        Err_ << "veltrix-cli: --plot '" << *Options_.Plot << "': " << error << '\n';
-        status = std::max(status, static_cast<int>(ceUsage));
-      }
+      const int finished = FinishPlot(*Plot_, *Options_.Plot, Cancel_, Err_);
+      if (finished == ceCancelled) return ReportCancelled();
+      status = std::max(status, finished);
     }
     if (Settings_.MeasureTime) {
       if (Json_ && Table_)
@@ -229,7 +277,7 @@ class TSweepForm {
         MakeOutputWriter(Json_ ? TOutputFormat::ofJson : TOutputFormat::ofText, Out_, Err_);
     if (!Json_)
       for (const std::string& box : line.Boxes) writer->BoxShown(box);
-    writer->Expression({1, Expression_, Settings_.Mode, &line});
+    writer->Expression({1, Plan_.Expressions[outcome.ParseFailed], Settings_.Mode, &line});
     return outcome.WorstStatus;
   }
 
@@ -254,7 +302,7 @@ class TSweepForm {
   const bool Json_;
   TSweepPlan Plan_;
   std::optional<TPlotFormat> PlotFormat_;
-  TPlotSize PlotSize_;
+  TPlotSetup PlotSetup_;
   std::unique_ptr<TPlotJob> Plot_;
   std::optional<TSweepTable> Table_;
 };

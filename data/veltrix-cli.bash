@@ -19,6 +19,9 @@ declare -gA _veltrix_cli_options=(
   [-s]=text [--sweep]=text
   [--plot]=file
   [--plot-size]=text
+  [--title]=text [--xlabel]=text [--ylabel]=text [--yrange]=text
+  [--log]='x y xy c'
+  [--plot-scale]=text
   [-j]=text [--jobs]=text
   [-h]=- [--help]=-
   [--version]=-

@@ -6,6 +6,8 @@
 // hands out a TPlotJob, whose calls are those of TPlot (Plot.h).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Plot.h"
@@ -15,9 +17,12 @@ namespace veltrix {
 class TPlotJob : public TSweepSink {
  public:
   // As TPlot's.
-  virtual bool Open(std::string& error) = 0;
-  virtual bool Finish(std::string& error, const TCancelToken* cancel = nullptr) = 0;
+  virtual int Open() = 0;
+  virtual std::optional<TPlotFailure> Finish(const TCancelToken* cancel = nullptr) = 0;
   virtual void Abandon() = 0;
+  virtual std::int64_t Values() const = 0;
+  virtual std::int64_t NoValue() const = 0;
+  virtual std::int64_t NotPositive() const = 0;
 };
 
 // The entry point: a job that draws the setup into the file at path, owning

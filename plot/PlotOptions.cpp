@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "Plot.h"
@@ -35,6 +36,45 @@ std::optional<TPlotSize> ReadPlotSize(const std::string& text) {
   const auto h = side(all.substr(x + 1));
   if (!w || !h) return std::nullopt;
   return TPlotSize{*w, *h};
+}
+
+namespace {
+
+// A finite decimal number, all of the text.
+std::optional<double> ReadNumber(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<TPlotRange> ReadPlotRange(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const auto low = ReadNumber(std::string_view(text).substr(0, colon));
+  const auto high = ReadNumber(std::string_view(text).substr(colon + 1));
+  if (!low || !high || !(*low < *high)) return std::nullopt;
+  return TPlotRange{*low, *high};
+}
+
+std::optional<TPlotLog> ReadPlotLog(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  TPlotLog log;
+  for (const char c : text) {
+    bool& axis = c == 'x' ? log.X : c == 'y' ? log.Y : c == 'c' ? log.Colour : log.X;
+    if ((c != 'x' && c != 'y' && c != 'c') || axis) return std::nullopt;
+    axis = true;
+  }
+  return log;
+}
+
+std::optional<double> ReadPlotScale(const std::string& text) {
+  const auto scale = ReadNumber(text);
+  if (!scale || *scale < MinPlotScale || *scale > MaxPlotScale) return std::nullopt;
+  return scale;
 }
 
 }  // namespace veltrix

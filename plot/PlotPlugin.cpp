@@ -10,11 +10,12 @@ class TToolkitPlot final : public TPlotJob {
       : Plot_(setup, path, format) {}
 
   void Point(const TPointResult& point) override { Plot_.Point(point); }
-  bool Open(std::string& error) override { return Plot_.Open(error); }
-  bool Finish(std::string& error, const TCancelToken* cancel) override {
-    return Plot_.Finish(error, cancel);
-  }
+  int Open() override { return Plot_.Open(); }
+  std::optional<TPlotFailure> Finish(const TCancelToken* cancel) override { return Plot_.Finish(cancel); }
   void Abandon() override { Plot_.Abandon(); }
+  std::int64_t Values() const override { return Plot_.Values(); }
+  std::int64_t NoValue() const override { return Plot_.NoValue(); }
+  std::int64_t NotPositive() const override { return Plot_.NotPositive(); }
 
  private:
   TPlotToolkit Toolkit_;  // made first and ended last: the plot paints with it

@@ -13,10 +13,10 @@ fi
 cmake --build "$build" --target veltrix-cli
 mkdir -p "$(dirname "$out")"
 
-# Both parts of a complex function; ln(0) at the first point leaves a gap,
-# so the exit status is 1.
+# Three curves and their legend; sin(x)/x has no value at 0, which leaves a
+# gap, so the exit status is 1.
 status=0
-"$build/bin/veltrix-cli" -c -s x=0:6:1500 --plot "$out" --plot-size 560x400 \
-  "exp(x*i*2)*ln(x)" || status=$?
+"$build/bin/veltrix-cli" -s x=-10:10:2000 --plot "$out" --plot-size 560x400 \
+  "sin(x)" "sin(x)/x" "x/10-1" || status=$?
 [ "$status" -le 1 ] || exit "$status"
 echo "Wrote $out"

@@ -49,27 +49,29 @@ std::optional<double> ReadBound(std::string_view text, std::string& error) {
   return value.re;
 }
 
-// One thread's frame on the program that every thread shares, and the values
-// it evaluates at.
+// One thread's frames on the programs that every thread shares, one per
+// expression, and the values they evaluate at.
 template <typename Pieces>
 struct TPointRunner {
   const TSweepPlan& Plan;
-  const typename Pieces::TProgram& Program;
-  typename Pieces::TFrame Frame;
+  const std::vector<typename Pieces::TProgram>& Programs;
+  std::vector<typename Pieces::TFrame> Frames;
   TValues<Pieces> Values;
   std::int64_t InnerCount;  // points of the faster sweep, 1 without one
-  bool FlagsClear_ = false;  // known clear since the last point
+  bool FlagsClear_ = false;  // known clear since the last evaluation
 
-  TPointRunner(const TSweepPlan& plan, const typename Pieces::TProgram& program)
-      : Plan(plan), Program(program), Frame(program) {
+  TPointRunner(const TSweepPlan& plan, const std::vector<typename Pieces::TProgram>& programs)
+      : Plan(plan), Programs(programs) {
+    Frames.reserve(programs.size());
+    for (const auto& program : programs) Frames.emplace_back(program);
     for (std::size_t i = 0; i < Values.size(); ++i) {
       Values[i] = Pieces::FromComplex(plan.Values[i]);
     }
     InnerCount = plan.Axes.size() > 1 ? plan.Axes[1].Steps + 1 : 1;
   }
 
-  // One point as the command's one repetition: EvalError and the flags
-  // cleared, one evaluation, the fault named. False when the token stopped it.
+  // One point: each expression as the command's one repetition. False when
+  // the token stopped it.
   bool Evaluate(std::int64_t index, TPointResult& out, const TProgressMonitor& monitor) {
     // The division only for a grid: a single sweep's step is its index.
     const std::int64_t k[2] = {InnerCount == 1 ? index : index / InnerCount,
@@ -80,15 +82,24 @@ struct TPointRunner {
       out.Coordinates[a] = x;
       Values[axis.Variable] = Pieces::FromComplex(MakeComplex(x, 0));
     }
+    out.Others.resize(Programs.size() - 1);
+    for (std::size_t e = 0; e < Programs.size(); ++e)
+      if (!EvaluateOne(Programs[e], Frames[e], out.Of(e), monitor)) return false;
+    return true;
+  }
+
+  // EvalError and the flags cleared, one evaluation, the fault named.
+  bool EvaluateOne(const typename Pieces::TProgram& program, typename Pieces::TFrame& frame,
+                   TExpressionResult& out, const TProgressMonitor& monitor) {
     EvalError.Flag = false;
     // Clearing the flags costs more than a short evaluation; they need it
     // only before the first point and after one that raised one of the three
     // (the sink's work between two points leaves them as they are).
     if (!FlagsClear_) ClearFpFaults();
     FlagsClear_ = false;
-    const auto value = EvaluateTree<Pieces>(Program, Values, Frame);
+    const auto value = EvaluateTree<Pieces>(program, Values, frame);
     if (monitor.Cancelled()) return false;
-    out.Fault = AnyFpFaultFlag() ? EvaluationFault<Pieces>(Program, Values, Frame) : TFpFault::fpNone;
+    out.Fault = AnyFpFaultFlag() ? EvaluationFault<Pieces>(program, Values, frame) : TFpFault::fpNone;
     FlagsClear_ = out.Fault == TFpFault::fpNone;
     if (monitor.Cancelled()) return false;
     out.EvalMessage = nullptr;
@@ -130,21 +141,14 @@ class TSweepRun {
 
   TSweepOutcome Run() {
     const TMonitorScope scope(&Monitor_);
-    TCheckedParse parse = ParseChecked(Pieces::Mode, Plan_.Expression, Plan_.Letters);
-    if (parse.Fault != TFpFault::fpNone) {
-      Outcome_.ParseFault = parse.Fault;
-      Outcome_.WorstStatus = ExitStatus(TCommandOutcome::ocFault);
-      return Outcome_;
-    }
-    if (ParseErrors.HasErrors) {
-      Outcome_.ParseMessages.push_back(Pieces::ParseTitle);
-      for (int row = 1; row <= GridMessageRows; ++row)
-        if (!ParseErrors.Lines[row].empty()) {
-          Outcome_.ParseMessages.push_back(ParseErrors.Lines[row]);
-          Outcome_.ParsePositions.push_back(ParseErrors.Positions[row]);
-        }
-      Outcome_.WorstStatus = ExitStatus(TCommandOutcome::ocParseFailure);
-      return Outcome_;
+    if (Plan_.Expressions.empty()) return Outcome_;
+    // Each text parsed and compiled in turn, its tree gone before the next:
+    // the workers share the programs and keep only their frames.
+    TPrograms programs;
+    for (std::size_t e = 0; e < Plan_.Expressions.size(); ++e) {
+      TCheckedParse parse = ParseChecked(Pieces::Mode, Plan_.Expressions[e], Plan_.Letters);
+      if (ReportParse(parse, e)) return Outcome_;
+      programs.push_back(Pieces::Compile(parse.Tree.Root));
     }
     Total_ = SweepPointCount(Plan_);
     Sink_.Start();
@@ -152,28 +156,46 @@ class TSweepRun {
     const std::int64_t jobs = std::clamp<std::int64_t>(Plan_.Jobs, 1, Total_);
     ChunkPoints_ = std::clamp<std::int64_t>(Total_ / (jobs * ChunksPerJob), 1, MaxChunkPoints);
     const std::int64_t chunks = (Total_ + ChunkPoints_ - 1) / ChunkPoints_;
-    // The workers share the program and keep only their frames; the tree
-    // goes before they start.
-    const typename Pieces::TProgram program = Pieces::Compile(parse.Tree.Root);
-    parse.Tree = TExprTree{};
     if (jobs == 1)
-      RunHere(program);
+      RunHere(programs);
     else
-      RunOnWorkers(program, static_cast<int>(jobs), chunks);
+      RunOnWorkers(programs, static_cast<int>(jobs), chunks);
     Sink_.Flush();
     Outcome_.Cancelled = Outcome_.Points < Total_;
     return Outcome_;
   }
 
  private:
+  using TPrograms = std::vector<typename Pieces::TProgram>;
+
+  // Whether the text failed to parse, its report then in the outcome.
+  bool ReportParse(const TCheckedParse& parse, std::size_t index) {
+    Outcome_.ParseFailed = index;
+    if (parse.Fault != TFpFault::fpNone) {
+      Outcome_.ParseFault = parse.Fault;
+      Outcome_.WorstStatus = ExitStatus(TCommandOutcome::ocFault);
+      return true;
+    }
+    if (!ParseErrors.HasErrors) return false;
+    Outcome_.ParseMessages.push_back(Pieces::ParseTitle);
+    for (int row = 1; row <= GridMessageRows; ++row)
+      if (!ParseErrors.Lines[row].empty()) {
+        Outcome_.ParseMessages.push_back(ParseErrors.Lines[row]);
+        Outcome_.ParsePositions.push_back(ParseErrors.Positions[row]);
+      }
+    Outcome_.WorstStatus = ExitStatus(TCommandOutcome::ocParseFailure);
+    return true;
+  }
+
   void Give(const TPointResult& point) {
     Sink_.Point(point);
-    Outcome_.WorstStatus = std::max(Outcome_.WorstStatus, point.Status);
+    for (std::size_t e = 0; e < point.Count(); ++e)
+      Outcome_.WorstStatus = std::max(Outcome_.WorstStatus, point.Of(e).Status);
     Monitor_.Completed(++Outcome_.Points);
   }
 
-  void RunHere(const typename Pieces::TProgram& program) {
-    TPointRunner<Pieces> runner(Plan_, program);
+  void RunHere(const TPrograms& programs) {
+    TPointRunner<Pieces> runner(Plan_, programs);
     TPointResult point;
     TClock::time_point nextFlush = TClock::now() + FlushInterval;
     for (std::int64_t index = 0; index < Total_; ++index) {
@@ -193,7 +215,7 @@ class TSweepRun {
   // address space), those that started do the work, and with none this
   // thread does it alone. A worker that runs out of memory stops the sweep,
   // and std::bad_alloc comes out here, on the caller's thread.
-  void RunOnWorkers(const typename Pieces::TProgram& program, int jobs, std::int64_t chunks) {
+  void RunOnWorkers(const TPrograms& programs, int jobs, std::int64_t chunks) {
     Chunks_ = chunks;
     std::vector<std::thread> workers;
     bool slotsReady = false;
@@ -201,7 +223,7 @@ class TSweepRun {
       // The slots wait for the count of workers; the workers wait for the lock.
       const std::lock_guard lock(Mutex_);
       try {
-        for (int j = 0; j < jobs; ++j) workers.emplace_back([this, &program] { Work(program); });
+        for (int j = 0; j < jobs; ++j) workers.emplace_back([this, &programs] { Work(programs); });
       } catch (const std::system_error&) {
       }
       try {
@@ -214,7 +236,7 @@ class TSweepRun {
       }
     }
     if (workers.empty()) {
-      if (slotsReady) RunHere(program);
+      if (slotsReady) RunHere(programs);
       else throw std::bad_alloc();
       return;
     }
@@ -240,9 +262,9 @@ class TSweepRun {
     return Slots_[static_cast<std::size_t>(chunk % static_cast<std::int64_t>(Slots_.size()))];
   }
 
-  void Work(const typename Pieces::TProgram& program) {
+  void Work(const TPrograms& programs) {
     try {
-      WorkOn(program);
+      WorkOn(programs);
     } catch (const std::bad_alloc&) {
       const std::lock_guard lock(Mutex_);
       OutOfMemory_ = true;
@@ -251,10 +273,10 @@ class TSweepRun {
     }
   }
 
-  void WorkOn(const typename Pieces::TProgram& program) {
+  void WorkOn(const TPrograms& programs) {
     TProgressMonitor monitor(Cancel_, nullptr);
     const TMonitorScope scope(&monitor);
-    TPointRunner<Pieces> runner(Plan_, program);
+    TPointRunner<Pieces> runner(Plan_, programs);
     std::unique_lock lock(Mutex_);
     for (;;) {
       WorkerWake_.wait(lock, [this] {
@@ -397,14 +419,14 @@ std::int64_t SweepPointCount(const TSweepPlan& plan) {
   return count;
 }
 
-std::string PointAnswer(const TPointResult& point, TNumberMode mode, int decimals) {
+std::string PointAnswer(const TExpressionResult& point, TNumberMode mode, int decimals) {
   if (!point.HasAnswer()) return "";
   decimals = std::clamp(decimals, MinDecimals, MaxDecimals);
   return mode == TNumberMode::nmReal ? TRealPieces::Answer(point.Value.re, decimals)
                                      : TComplexPieces::Answer(point.Value, decimals);
 }
 
-std::vector<std::string> PointMessages(const TPointResult& point, TNumberMode mode) {
+std::vector<std::string> PointMessages(const TExpressionResult& point, TNumberMode mode) {
   if (point.Fault != TFpFault::fpNone) return {FpFaultMessage(point.Fault)};
   if (point.EvalMessage == nullptr) return {};
   return {mode == TNumberMode::nmReal ? TRealPieces::EvalTitle : TComplexPieces::EvalTitle,

@@ -1,7 +1,8 @@
-// Sweeps: one expression evaluated over evenly spaced values of one or two of
-// its variables, each point as one Evaluate command evaluates its tree, the
-// text parsed and compiled once. Points run on worker threads that share the
-// one program, each with its own frame and engine state; the results reach the sink in order, a window of points at a
+// Sweeps: one or more expressions evaluated over evenly spaced values of one
+// or two of their variables, each point as one Evaluate command evaluates its
+// tree, each text parsed and compiled once. Points run on worker threads that
+// share the programs, each with its own frames and engine state; the results
+// reach the sink in order, a window of points at a
 // time, so that a sweep of any length streams in bounded memory.
 #pragma once
 
@@ -62,12 +63,12 @@ struct TSweepAxisRead {
 // letters are the variables' letters, as -l gives them.
 TSweepAxisRead ResolveSweepAxis(TNumberMode mode, const TSweepRange& range, std::string_view letters);
 
-// A whole sweep: the expression, its letters, the values of the variables
+// A whole sweep: the expressions (each evaluated at every point), their letters, the values of the variables
 // that are not swept (the value fields already read), one or two axes, the
 // first the slower.
 struct TSweepPlan {
   TNumberMode Mode = TNumberMode::nmReal;
-  std::string Expression;
+  std::vector<std::string> Expressions;
   std::string Letters;
   std::array<TComplex, 3> Values{};  // real mode: the re parts
   std::vector<TSweepAxis> Axes;
@@ -76,17 +77,15 @@ struct TSweepPlan {
 
 std::int64_t SweepPointCount(const TSweepPlan& plan);
 
-// What one point gives, as the one-shot command would: an answer, an answer
-// with an evaluation error, or a fault that ended it with no answer; Status
-// is the outcome's exit status.
-struct TPointResult {
-  std::array<double, 2> Coordinates{};  // the swept letters' values
+// What one expression gives at a point, as the one-shot command would: an
+// answer, an answer with an evaluation error, or a fault that ended it with
+// no answer; Status is the outcome's exit status.
+struct TExpressionResult {
   TComplex Value{};                     // the stored result; real mode: re
   TCommandOutcome Outcome = TCommandOutcome::ocAnswer;
   int Status = ExitStatus(TCommandOutcome::ocAnswer);
   const char* EvalMessage = nullptr;    // the evaluation error's message (ocAnswerEvalError)
   TFpFault Fault = TFpFault::fpNone;    // ocFault
-  std::string Row;                      // the sink's text of the point (TSweepSink::Format)
   bool HasAnswer() const { return veltrix::HasAnswer(Outcome); }
   void SetOutcome(TCommandOutcome outcome) {
     Outcome = outcome;
@@ -94,11 +93,21 @@ struct TPointResult {
   }
 };
 
+// One point: the first expression's result, then those of the others.
+struct TPointResult : TExpressionResult {
+  std::array<double, 2> Coordinates{};  // the swept letters' values
+  std::vector<TExpressionResult> Others;  // expressions 2, 3, ...
+  std::string Row;                      // the sink's text of the point (TSweepSink::Format)
+  std::size_t Count() const { return 1 + Others.size(); }
+  const TExpressionResult& Of(std::size_t e) const { return e == 0 ? *this : Others[e - 1]; }
+  TExpressionResult& Of(std::size_t e) { return e == 0 ? *this : Others[e - 1]; }
+};
+
 // The point's answer text, "" where there is none.
-std::string PointAnswer(const TPointResult& point, TNumberMode mode, int decimals);
+std::string PointAnswer(const TExpressionResult& point, TNumberMode mode, int decimals);
 // The messages in the one-shot form's order: the grid title and the error row
 // for an evaluation error, the fault's message for a fault.
-std::vector<std::string> PointMessages(const TPointResult& point, TNumberMode mode);
+std::vector<std::string> PointMessages(const TExpressionResult& point, TNumberMode mode);
 
 // A sink runs between the points on the threads that evaluate them, so
 // Format and Point must leave the floating-point flags as they found them
@@ -120,8 +129,10 @@ class TSweepSink {
   virtual void Flush() {}
 };
 
-// How a sweep ended. A text that does not parse runs no point.
+// How a sweep ended. A text that does not parse runs no point; the first
+// such text is reported.
 struct TSweepOutcome {
+  std::size_t ParseFailed = 0;             // the index of the text reported
   TFpFault ParseFault = TFpFault::fpNone;  // a literal beyond the double range
   std::vector<std::string> ParseMessages;  // the grid title, then the messages
   std::vector<long> ParsePositions;        // of each message after the title (ParseErrors.h)

@@ -1,5 +1,6 @@
 #include "SweepTable.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "JsonLine.h"
@@ -33,18 +34,22 @@ std::string ShortestNumber(double x) {
 }
 
 TSweepTable::TSweepTable(std::ostream& out, TTableFormat format, TNumberMode mode, int decimals,
-                         std::vector<std::string> letters)
-    : Out_(out), Format_(format), Mode_(mode), Decimals_(decimals), Letters_(std::move(letters)) {
+                         std::vector<std::string> letters, std::size_t expressions)
+    : Out_(out), Format_(format), Mode_(mode), Decimals_(decimals), Letters_(std::move(letters)),
+      Expressions_(std::max<std::size_t>(expressions, 1)) {
   Columns_ = Letters_;
-  Columns_.push_back("answer");
-  if (Mode_ == TNumberMode::nmReal) {
-    Columns_.push_back("value");
-  } else {
-    Columns_.push_back("re");
-    Columns_.push_back("im");
+  for (std::size_t e = 0; e < Expressions_; ++e) {
+    const std::string suffix = e == 0 ? "" : std::to_string(e + 1);
+    Columns_.push_back("answer" + suffix);
+    if (Mode_ == TNumberMode::nmReal) {
+      Columns_.push_back("value" + suffix);
+    } else {
+      Columns_.push_back("re" + suffix);
+      Columns_.push_back("im" + suffix);
+    }
+    Columns_.push_back("status" + suffix);
+    Columns_.push_back("messages" + suffix);
   }
-  Columns_.push_back("status");
-  Columns_.push_back("messages");
 }
 
 std::vector<std::string> TSweepTable::Columns() const { return Columns_; }
@@ -63,43 +68,46 @@ void TSweepTable::Start() {
 
 void TSweepTable::Format(const TPointResult& point, std::string& row) const {
   row.clear();
-  const std::vector<std::string> messages =
-      point.Outcome == TCommandOutcome::ocAnswer ? std::vector<std::string>{}
-                                                 : PointMessages(point, Mode_);
   if (Format_ == TTableFormat::tfJson)
-    FormatJson(point, messages, row);
+    FormatJson(point, row);
   else
-    FormatDelimited(point, messages, row);
+    FormatDelimited(point, row);
 }
 
-// The columns as keys; a point without an answer has null for it and its parts.
-void TSweepTable::FormatJson(const TPointResult& point, const std::vector<std::string>& messages,
-                             std::string& row) const {
+std::vector<std::string> TSweepTable::Messages(const TExpressionResult& result) const {
+  if (result.Outcome == TCommandOutcome::ocAnswer) return {};
+  return PointMessages(result, Mode_);
+}
+
+// The columns as keys; an expression without an answer has null for it and
+// its parts.
+void TSweepTable::FormatJson(const TPointResult& point, std::string& row) const {
   TJsonLine line(row);
   std::size_t column = 0;
   for (std::size_t a = 0; a < Letters_.size(); ++a) line.Number(Columns_[column++], point.Coordinates[a]);
-  const bool answered = point.HasAnswer();
-  if (answered)
-    line.Text(Columns_[column++], PointAnswer(point, Mode_, Decimals_));
-  else
-    line.Null(Columns_[column++]);
   const std::size_t parts = Mode_ == TNumberMode::nmReal ? 1 : 2;
-  for (std::size_t p = 0; p < parts; ++p) {
+  for (std::size_t e = 0; e < Expressions_; ++e) {
+    const TExpressionResult& result = point.Of(e);
+    const bool answered = result.HasAnswer();
     if (answered)
-      line.Number(Columns_[column++], p == 0 ? point.Value.re : point.Value.im);
+      line.Text(Columns_[column++], PointAnswer(result, Mode_, Decimals_));
     else
       line.Null(Columns_[column++]);
+    for (std::size_t p = 0; p < parts; ++p) {
+      if (answered)
+        line.Number(Columns_[column++], p == 0 ? result.Value.re : result.Value.im);
+      else
+        line.Null(Columns_[column++]);
+    }
+    line.Integer(Columns_[column++], result.Status);
+    line.Texts(Columns_[column++], Messages(result));
   }
-  line.Integer(Columns_[column++], point.Status);
-  line.Texts(Columns_[column], messages);
   line.End();
 }
 
 // Text and CSV: the fields between separators, empty where there is no
 // answer, the messages joined; CSV quotes a field where it must.
-void TSweepTable::FormatDelimited(const TPointResult& point,
-                                  const std::vector<std::string>& messages,
-                                  std::string& row) const {
+void TSweepTable::FormatDelimited(const TPointResult& point, std::string& row) const {
   const bool csv = Format_ == TTableFormat::tfCsv;
   const char separator = csv ? ',' : '\t';
   const auto number = [&](double x) {
@@ -110,18 +118,22 @@ void TSweepTable::FormatDelimited(const TPointResult& point,
     number(point.Coordinates[a]);
     row += separator;
   }
-  const std::string answer = PointAnswer(point, Mode_, Decimals_);
-  row += csv ? CsvField(answer) : answer;
   const std::size_t parts = Mode_ == TNumberMode::nmReal ? 1 : 2;
-  for (std::size_t p = 0; p < parts; ++p) {
+  for (std::size_t e = 0; e < Expressions_; ++e) {
+    const TExpressionResult& result = point.Of(e);
+    if (e > 0) row += separator;
+    const std::string answer = PointAnswer(result, Mode_, Decimals_);
+    row += csv ? CsvField(answer) : answer;
+    for (std::size_t p = 0; p < parts; ++p) {
+      row += separator;
+      if (result.HasAnswer()) number(p == 0 ? result.Value.re : result.Value.im);
+    }
     row += separator;
-    if (point.HasAnswer()) number(p == 0 ? point.Value.re : point.Value.im);
+    row += std::to_string(result.Status);
+    row += separator;
+    const std::string joined = Joined(Messages(result));
+    row += csv ? CsvField(joined) : joined;
   }
-  row += separator;
-  row += std::to_string(point.Status);
-  row += separator;
-  const std::string joined = Joined(messages);
-  row += csv ? CsvField(joined) : joined;
   row += csv ? "\r\n" : "\n";
 }
 

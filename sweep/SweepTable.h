@@ -2,7 +2,9 @@
 // text (a header line, columns separated by a tab), CSV (RFC 4180: a header
 // row, CR LF, fields quoted where they must be) or JSON Lines (one object per
 // point, keys the column names). Columns: each swept letter's value, answer,
-// value (Real) or re and im (Complex), status, messages. Numbers are the
+// value (Real) or re and im (Complex), status, messages; each expression
+// after the first adds these columns but the letters again, their names
+// suffixed with its position (answer2, value2, ...). Numbers are the
 // shortest text that reads back to the same double.
 #pragma once
 
@@ -24,7 +26,7 @@ std::string ShortestNumber(double x);
 class TSweepTable final : public TSweepSink {
  public:
   TSweepTable(std::ostream& out, TTableFormat format, TNumberMode mode, int decimals,
-              std::vector<std::string> letters);
+              std::vector<std::string> letters, std::size_t expressions = 1);
 
   void Start() override;
   void Format(const TPointResult& point, std::string& row) const override;
@@ -39,16 +41,16 @@ class TSweepTable final : public TSweepSink {
 
  private:
   void Row(const std::vector<std::string>& fields);
-  void FormatJson(const TPointResult& point, const std::vector<std::string>& messages,
-                  std::string& row) const;
-  void FormatDelimited(const TPointResult& point, const std::vector<std::string>& messages,
-                       std::string& row) const;
+  std::vector<std::string> Messages(const TExpressionResult& result) const;
+  void FormatJson(const TPointResult& point, std::string& row) const;
+  void FormatDelimited(const TPointResult& point, std::string& row) const;
 
   std::ostream& Out_;
   TTableFormat Format_;
   TNumberMode Mode_;
   int Decimals_;
   std::vector<std::string> Letters_;
+  std::size_t Expressions_;
   std::vector<std::string> Columns_;
 };
 

@@ -8,9 +8,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <thread>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace veltrix::test {
 
@@ -67,6 +68,7 @@ TRun RunCliOn(const TCliStreams& streams, const std::vector<std::string>& args,
                          static_cast<rlim_t>(streams.AddressSpace)};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
+    for (const auto& [name, value] : streams.Environment) setenv(name.c_str(), value.c_str(), 1);
     ExecCli(args);
   }
   int status = 0;

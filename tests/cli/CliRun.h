@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veltrix::test {
@@ -33,6 +34,7 @@ struct TCliStreams {
   std::string InPath;
   std::string OutPath;
   long AddressSpace = 0;  // bytes of address space (RLIMIT_AS); 0: no limit
+  std::vector<std::pair<std::string, std::string>> Environment;  // variables set, beside those inherited
 };
 TRun RunCliOn(const TCliStreams& streams, const std::vector<std::string>& args,
               const std::string& input = "");

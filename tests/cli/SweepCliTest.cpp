@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -162,8 +164,21 @@ TEST_F(SweepCli, RefusesBadInputWithOneLineAndWritesNothing) {
       {{"-n", "3", "-s", "x=0:1:4"}, "-n/--times cannot be used with --sweep: each point is evaluated once"},
       {{"-2", "(", "-s", "x=0:1:4"}, "ERROR: Bad variable 2"},
       {{"-s", "x=0:1:4", "--plot", In("plot.jpg")}, "--plot '" + In("plot.jpg") + "': the name must end in .png or .svg"},
-      {{"-s", "x=0:1:4", "--plot", In("no/such.png")},
-       "--plot '" + In("no/such.png") + "': cannot write: No such file or directory"},
+      {{"-s", "x=0:1:4", "--plot", In("no/such.png")}, "cannot write " + In("no/such.png") + ": No such file or directory"},
+      {{"-s", "x=0:1:4", "--plot", png, "--yrange", "2:1"}, "--yrange '2:1': must be LO:HI, two numbers with LO below HI"},
+      {{"-s", "x=0:1:4", "--plot", png, "--yrange", "0:1e999"},
+       "--yrange '0:1e999': must be LO:HI, two numbers with LO below HI"},
+      {{"-s", "x=0:1:4", "--plot", png, "--log", "z"}, "--log 'z': must be x, y, xy or c"},
+      {{"-s", "x=0:1:4", "--plot", png, "--log", "c"}, "--log c needs two sweeps: it is a heat map's colour"},
+      {{"-s", "x=0:1:4", "-s", "y=0:1:4", "--plot", png, "--log", "x"},
+       "--log 'x': a heat map's axes are linear; --log c sets its colour"},
+      {{"-s", "x=0:1:4", "--plot", png, "--plot-scale", "9"}, "--plot-scale '9': must be a number from 0.25 to 8"},
+      {{"-s", "x=0:1:4", "--title", "t"}, "--title needs --plot"},
+      {{"-s", "x=0:1:4", "--log", "y"}, "--log needs --plot"},
+      {{"--yrange", "0:1"}, "--yrange needs --sweep and --plot"},
+      {{"--xlabel", "t"}, "--xlabel needs --sweep and --plot"},
+      {{"-s", "x=0:1:4", "-s", "y=0:1:2", "x"}, "several EXPRESSIONs cannot go with two sweeps: a heat map shows one"},
+      {{"-s", "x=0:1:4", "-", "x"}, "an EXPRESSION of \"-\" cannot go with other EXPRESSIONs"},
       {{"-s", "x=0:1:4", "--plot", png, "--plot-size", "15x100"},
        "--plot-size '15x100': must be WxH, each from 16 to 8192"},
       {{"-s", "x=0:1:4", "--plot", png, "--plot-size", "800"}, "--plot-size '800': must be WxH, each from 16 to 8192"},
@@ -187,6 +202,98 @@ TEST_F(SweepCli, RefusesBadInputWithOneLineAndWritesNothing) {
   const TRun session = RunCli({"-s", "x=0:1:4"}, "x\n");
   EXPECT_EQ(session.err, "veltrix-cli: --sweep needs an EXPRESSION; a session cannot sweep\n");
   EXPECT_EQ(session.status, 2);
+}
+
+TEST_F(SweepCli, SeveralExpressionsGetColumnsOfTheirOwn) {
+  const TRun text = RunCli({"-s", "x=0:2:2", "x", "1/(x-1)"});
+  EXPECT_EQ(text.out,
+            "x\tanswer\tvalue\tstatus\tmessages\tanswer2\tvalue2\tstatus2\tmessages2\n"
+            "0\t0.000\t0\t0\t\t-1.000\t-1\t0\t\n"
+            "1\t1.000\t1\t0\t\t0.000\t0\t1\tEvaluation errors | Error :  Division by zero\n"
+            "2\t2.000\t2\t0\t\t1.000\t1\t0\t\n");
+  EXPECT_EQ(text.status, 1);  // the largest over every expression
+  const TRun csv = RunCli({"-c", "--format", "csv", "-d", "1", "-s", "x=0:1:1", "x", "x*i", "sqrt(-x)"});
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\r')),
+            "x,answer,re,im,status,messages,answer2,re2,im2,status2,messages2,answer3,re3,im3,status3,messages3");
+  const TRun json = RunCli({"--format", "json", "-s", "x=1:1:1", "x", "round(x*2147483648)"});
+  EXPECT_EQ(json.out.substr(0, json.out.find('\n')),
+            "{\"x\": 1, \"answer\": \"1.000\", \"value\": 1, \"status\": 0, \"messages\": [], "
+            "\"answer2\": null, \"value2\": null, \"status2\": 4, "
+            "\"messages2\": [\"Invalid floating point operation\"]}");
+  EXPECT_EQ(json.status, 4);
+  // One that does not parse: its report, and nothing written.
+  const TRun parse = RunCli({"-s", "x=0:1:3", "--plot", In("p.png"), "x", "2*", "(x"});
+  EXPECT_EQ(parse.out, "");
+  EXPECT_EQ(parse.err, "Parsing errors\nFactor expected\n");
+  EXPECT_EQ(parse.status, 3);
+  const TRun second = RunCli({"--format", "json", "-s", "x=0:1:3", "x", "x+"});
+  EXPECT_NE(second.out.find("\"expression\": \"x+\""), std::string::npos) << second.out;
+  EXPECT_TRUE(fs::is_empty(Folder));
+}
+
+TEST_F(SweepCli, SaysHowManyPointsArePlottedWithoutAValue) {
+  for (const char* format : {"text", "json"}) {
+    const TRun run = RunCli({"--format", format, "-s", "x=-1:1:10", "--plot", In("p.svg"), "sqrt(x)"});
+    EXPECT_EQ(run.err, "veltrix-cli: 5 of 11 points have no value and are not drawn\n") << format;
+    EXPECT_EQ(run.status, 1);
+  }
+  const TRun log = RunCli({"-s", "x=-1:1:10", "--plot", In("p.svg"), "--log", "y", "x"});
+  EXPECT_EQ(log.err, "veltrix-cli: 6 of 11 points are not positive and are not drawn on the log axis\n");
+  EXPECT_EQ(log.status, 0);
+  const TRun none = RunCli({"-s", "x=0:1:0", "--plot", In("p.svg"), "1/0"});
+  EXPECT_EQ(none.status, 2);  // N must be 1 or more
+  const TRun all = RunCli({"-s", "x=0:1:1", "--plot", In("all.png"), "ln(-1-x)"});
+  EXPECT_EQ(all.err, "veltrix-cli: 2 of 2 points have no value and are not drawn\n");
+  EXPECT_FALSE(ReadFile(In("all.png")).empty());  // the frame and axes, still written
+}
+
+// A full file system: the picture is not cut short and renamed into place,
+// the earlier file of that name stays, and no temporary file is left.
+TEST_F(SweepCli, APlotOnAFullDiskFailsAndLeavesTheEarlierFile) {
+  const std::string folder = Folder.string() + "/";
+  for (const char* name : {"full.svg", "full.png"}) {
+    {
+      std::ofstream earlier(In(name));
+      earlier << "earlier";
+    }
+    for (const char* room : {"0", "5000"}) {
+      TCliStreams full;
+      full.Environment = {{"LD_PRELOAD", VELTRIX_FULL_DISK_PATH},
+                          {"VELTRIX_FULL_DIR", folder},
+                          {"VELTRIX_FULL_AFTER", room},
+                          {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+      const TRun run = RunCliOn(full, {"-s", "x=0:10:1000", "--plot", In(name), "sin(x)"});
+      EXPECT_EQ(run.err, "veltrix-cli: cannot write " + In(name) + ": No space left on device\n") << name << room;
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(ReadFile(In(name)), "earlier");
+      EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1);
+    }
+    fs::remove(In(name));
+  }
+}
+
+// A FIFO, or a picture name linked to one or to a device, is written into
+// and stays what it was.
+TEST_F(SweepCli, APlotIntoASpecialFileLeavesItInPlace) {
+  const std::string fifo = In("pipe.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t reader = fork();
+  if (reader == 0) {
+    const std::string bytes = ReadFile(fifo);
+    _exit(bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 ? 0 : 1);
+  }
+  const TRun run = RunCli({"-s", "x=0:1:10", "--plot", fifo, "x"});
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);  // the reader got a PNG
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  const std::string link = In("null.svg");
+  fs::create_symlink("/dev/null", link);
+  EXPECT_EQ(RunCli({"-s", "x=0:1:10", "--plot", link, "x"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 2);
 }
 
 // Reads standard output until it holds `until`, then sends Ctrl-C; the exit

@@ -195,7 +195,7 @@ TEST(CliCompletion, OffersOptionsAndTheirValues) {
       {{"--decimals", "=", ""}, digits},
       {{"--decimals", "=", "7"}, "7"},
       // A value is any next word: "-d" here is the first variable's value.
-      {{"-1", "-d", "--ti"}, "--time --times"},
+      {{"-1", "-d", "--ti"}, "--time --times --title"},
       {{"-l", ""}, ""},
       {{"-t", "sin(x)", "--vers"}, "--version"},
       {{"--format", ""}, "csv json text"},

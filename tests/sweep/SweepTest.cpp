@@ -21,7 +21,7 @@ TSweepPlan Plan(TNumberMode mode, const std::string& expression, const std::stri
                 const std::vector<std::string>& ranges, int jobs = 1) {
   TSweepPlan plan;
   plan.Mode = mode;
-  plan.Expression = expression;
+  plan.Expressions = {expression};
   plan.Letters = letters;
   plan.Jobs = jobs;
   for (const std::string& text : ranges) {

@@ -23,6 +23,18 @@
 namespace veltrix {
 
 // Everything that depends on the number mode, so that a course is written once.
+// Machine code costs tens of microseconds to make, a few hundred
+// evaluations' worth: a command of fewer repetitions and no integral (a value
+// field, a batch line) keeps to the interpreter.
+inline constexpr std::int64_t MachineCodeFrom = 1000;
+
+template <typename Pieces>
+typename Pieces::TProgram CompileFor(const TExprNode* tree, std::int64_t evaluations) {
+  if (evaluations >= MachineCodeFrom) return Pieces::CompileAs(tree, TRunKind::MachineCode);
+  typename Pieces::TProgram program = Pieces::CompileAs(tree, TRunKind::Interpreter);
+  return program.HoldsIntegral() ? Pieces::CompileAs(tree, TRunKind::MachineCode) : program;
+}
+
 struct TRealPieces {
   using TValue = double;
   using TProgram = TRealProgram;
@@ -35,14 +47,9 @@ struct TRealPieces {
   // dropped coming out.
   static TComplex ToComplex(TValue value) { return MakeComplex(value, 0); }
   static TValue FromComplex(TComplex value) { return value.re; }
-  // Machine code costs tens of microseconds to make, a few hundred
-  // evaluations' worth: a command of fewer repetitions and no integral (a
-  // value field, a batch line) keeps to the interpreter.
-  static constexpr std::int64_t MachineCodeFrom = 1000;
+  static TProgram CompileAs(const TExprNode* tree, TRunKind kind) { return CompileReal(tree, kind); }
   static TProgram Compile(const TExprNode* tree, std::int64_t evaluations = MachineCodeFrom) {
-    if (evaluations >= MachineCodeFrom) return CompileReal(tree);
-    TProgram program = CompileReal(tree, TRunKind::Interpreter);
-    return program.HoldsIntegral() ? CompileReal(tree) : program;
+    return CompileFor<TRealPieces>(tree, evaluations);
   }
   static TValue Evaluate(TProgram& program, TValue v1, TValue v2, TValue v3) {
     return EvaluateReal(program, v1, v2, v3);
@@ -70,7 +77,12 @@ struct TComplexPieces {
   static TValue Zero() { return MakeComplex(0, 0); }
   static TComplex ToComplex(TValue value) { return value; }
   static TValue FromComplex(TComplex value) { return value; }
-  static TProgram Compile(const TExprNode* tree, std::int64_t = 0) { return CompileComplex(tree); }
+  static TProgram CompileAs(const TExprNode* tree, TRunKind kind) {
+    return CompileComplex(tree, kind);
+  }
+  static TProgram Compile(const TExprNode* tree, std::int64_t evaluations = MachineCodeFrom) {
+    return CompileFor<TComplexPieces>(tree, evaluations);
+  }
   static TValue Evaluate(TProgram& program, TValue v1, TValue v2, TValue v3) {
     return EvaluateComplex(program, v1, v2, v3);
   }

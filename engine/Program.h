@@ -188,6 +188,7 @@ class TComplexProgram {
   std::size_t InstructionCount() const { return Code_.Code.size(); }
   std::size_t CodeBytes() const;
   std::size_t FrameBytes() const;
+  bool HoldsIntegral() const { return !Code_.Sites.empty(); }
   bool RunsMachineCode() const { return Machine_ != nullptr; }
   std::size_t MachineCodeBytes() const;
 

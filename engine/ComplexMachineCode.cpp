@@ -17,6 +17,7 @@
 #include "ComplexFunctions.h"
 #include "EvaluatorCore.h"
 #include "MachineCode.h"
+#include "MachineCodeMake.h"
 #include "Operations.h"
 #include "RealFunctions.h"
 
@@ -53,52 +54,21 @@ bool TakeOf(TRun<Checked>* run, const TIntegralSite* site, TComplex value, TComp
   else return complex_steps::TakeSample(plain, *site, value, f, *r);
 }
 
-struct TCarrier {
-  int Arity = 0;
-  const void* Function = nullptr;
-};
-
-template <int Arity>
-struct TCarrierType;
-template <>
-struct TCarrierType<1> {
-  using Type = TComplex (*)(TComplex);
-};
-template <>
-struct TCarrierType<2> {
-  using Type = TComplex (*)(TComplex, TComplex);
-};
-
-#define VELTRIX_JIT_CARRIER_Call(Code, Arity, Carrier)                 \
-  table[Code] = {Arity, reinterpret_cast<const void*>(                 \
-                            static_cast<TCarrierType<Arity>::Type>(&Carrier))};
-#define VELTRIX_JIT_CARRIER_Own(Code, Arity, Carrier)
-#define VELTRIX_JIT_CARRIER_Branch(Code, Arity, Carrier)
-#define VELTRIX_JIT_CARRIER_Leaf(Code, Arity, Carrier)
-#define VELTRIX_JIT_CARRIER_Unused(Code, Arity, Carrier)
-#define VELTRIX_JIT_CARRIER(Name, Code, Text, Arity, Form, Carrier) \
-  VELTRIX_JIT_CARRIER_##Form(Code, Arity, Carrier)
+#define VELTRIX_COMPLEX_CARRIER(Name, Code, Text, Arity, Form, Carrier) \
+  VELTRIX_MACHINE_CARRIER_##Form(TComplex, Code, Arity, Carrier)
 
 struct TCarriers {
-  TCarrier table[128]{};
-  TCarriers() { VELTRIX_COMPLEX_OPERATIONS(VELTRIX_JIT_CARRIER) }
+  TCarrierTable table{};
+  TCarriers() {
+    VELTRIX_COMPLEX_OPERATIONS(VELTRIX_COMPLEX_CARRIER)
+  }
 };
 
-#undef VELTRIX_JIT_CARRIER
-#undef VELTRIX_JIT_CARRIER_Call
-#undef VELTRIX_JIT_CARRIER_Own
-#undef VELTRIX_JIT_CARRIER_Branch
-#undef VELTRIX_JIT_CARRIER_Leaf
-#undef VELTRIX_JIT_CARRIER_Unused
+#undef VELTRIX_COMPLEX_CARRIER
 
 const TCarriers& Carriers() {
   static const TCarriers carriers;
   return carriers;
-}
-
-bool MachineCodeTurnedOff() {
-  const char* setting = std::getenv("VELTRIX_JIT");
-  return setting != nullptr && std::string_view(setting) == "0";
 }
 
 constexpr std::size_t BytesPerInstruction = 128;
@@ -106,7 +76,8 @@ constexpr std::size_t FixedBytes = 4096;
 
 }  // namespace
 
-class TComplexMachineCode::TBody : public Xbyak::CodeGenerator {
+template <>
+class TMachineCode<TComplex>::TBody : public Xbyak::CodeGenerator {
  public:
   TBody(const TCode<TComplex>& code, bool checked)
       : Xbyak::CodeGenerator(code.Code.size() * BytesPerInstruction + FixedBytes,
@@ -162,7 +133,7 @@ class TComplexMachineCode::TBody : public Xbyak::CodeGenerator {
   TComplexEntry Entry_ = nullptr;
 };
 
-void TComplexMachineCode::TBody::StoreAndJump(const TInstruction& in, TComplex value,
+void TMachineCode<TComplex>::TBody::StoreAndJump(const TInstruction& in, TComplex value,
                                               std::uint32_t target) {
   mov(rax, std::bit_cast<std::uint64_t>(value.re));
   movq(xmm0, rax);
@@ -172,7 +143,7 @@ void TComplexMachineCode::TBody::StoreAndJump(const TInstruction& in, TComplex v
   jmp(Labels_[target], T_NEAR);
 }
 
-bool TComplexMachineCode::TBody::Operation(const TInstruction& in) {
+bool TMachineCode<TComplex>::TBody::Operation(const TInstruction& in) {
   switch (in.Op) {
     case ccNot: Call(in, 1, reinterpret_cast<const void*>(&NotOf)); return true;
     case ccAnd:
@@ -266,7 +237,7 @@ bool TComplexMachineCode::TBody::Operation(const TInstruction& in) {
   return true;
 }
 
-bool TComplexMachineCode::TBody::Emit() {
+bool TMachineCode<TComplex>::TBody::Emit() {
   Labels_.resize(Code_.Code.size() + 1);
   push(rbx);
   push(r12);
@@ -299,41 +270,6 @@ bool TComplexMachineCode::TBody::Emit() {
   return true;
 }
 
-TComplexMachineCode::TComplexMachineCode(std::unique_ptr<TBody> plain)
-    : Plain_(std::move(plain)), PlainEntry_(Plain_->Entry()) {}
-TComplexMachineCode::~TComplexMachineCode() = default;
-
-namespace {
-
-std::unique_ptr<TComplexMachineCode::TBody> MakeBody(const TCode<TComplex>& code, bool checked) {
-  try {
-    auto body = std::make_unique<TComplexMachineCode::TBody>(code, checked);
-    if (!body->Emit()) return nullptr;
-    return body;
-  } catch (const Xbyak::Error&) {
-    return nullptr;  // no executable memory: the interpreter runs it
-  }
-}
-
-}  // namespace
-
-std::shared_ptr<const TComplexMachineCode> TComplexMachineCode::Make(const TCode<TComplex>& code) {
-  if (code.Empty || code.Code.size() > MaxMachineCodeInstructions || MachineCodeTurnedOff())
-    return nullptr;
-  std::unique_ptr<TBody> plain = MakeBody(code, false);
-  if (plain == nullptr) return nullptr;
-  return std::shared_ptr<const TComplexMachineCode>(new TComplexMachineCode(std::move(plain)));
-}
-
-bool TComplexMachineCode::RunChecked(const TCode<TComplex>& code, TFrame<TComplex>& frame,
-                                     TRun<true>& run) const {
-  std::call_once(CheckedMade_, [&] { Checked_ = MakeBody(code, true); });
-  if (Checked_ == nullptr) return false;
-  Checked_->Entry()(frame.Slots.data(), frame.Integrals.data(), &run, frame.Slots[0],
-                    frame.Slots[1], frame.Slots[2]);
-  return true;
-}
-
-std::size_t TComplexMachineCode::Bytes() const { return Plain_->Bytes(); }
+template class TMachineCode<TComplex>;
 
 }  // namespace veltrix::program

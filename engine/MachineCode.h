@@ -21,32 +21,36 @@
 
 namespace veltrix::program {
 
-using TEntry = TRealEntry;
-
-class TRealMachineCode {
+// The machine code of a program of either mode (TValue double or TComplex);
+// each mode's file gives its TBody, the generator of its code.
+template <typename TValue>
+class TMachineCode {
  public:
+  using TEntry = TEntryOf<TValue>;
+
   // The code of a program, or none: VELTRIX_JIT=0, a program beyond
   // MaxMachineCodeInstructions, an operation it has no code for, or
   // executable memory refused.
-  static std::shared_ptr<const TRealMachineCode> Make(const TCode<double>& code);
-  ~TRealMachineCode();
+  static std::shared_ptr<const TMachineCode> Make(const TCode<TValue>& code);
+  ~TMachineCode();
 
   // Runs the program on a frame made for it, the values going to the
-  // variables' slots, and returns the root's value.
-  // The plain body takes no run state (nullptr will do).
-  double RunPlain(TFrame<double>& frame, double value1, double value2, double value3) const {
+  // variables' slots, and returns the root's value. The plain body takes
+  // no run state (nullptr will do).
+  TValue RunPlain(TFrame<TValue>& frame, TValue value1, TValue value2, TValue value3) const {
     return PlainEntry_(frame.Slots.data(), frame.Integrals.data(), nullptr, value1, value2, value3);
   }
   TEntry PlainEntry() const { return PlainEntry_; }
   // The checked run; false when its code cannot be made (the interpreter
   // runs it then).
-  bool RunChecked(const TCode<double>& code, TFrame<double>& frame, TRun<true>& run) const;
+  bool RunChecked(const TCode<TValue>& code, TFrame<TValue>& frame, TRun<true>& run) const;
   std::size_t Bytes() const;
 
   class TBody;
 
  private:
-  explicit TRealMachineCode(std::unique_ptr<TBody> plain);
+  explicit TMachineCode(std::unique_ptr<TBody> plain);
+  static std::unique_ptr<TBody> MakeBody(const TCode<TValue>& code, bool checked);
 
   std::unique_ptr<TBody> Plain_;
   TEntry PlainEntry_;
@@ -54,35 +58,8 @@ class TRealMachineCode {
   mutable std::unique_ptr<TBody> Checked_;
 };
 
-// The same for complex-mode programs: every operation a call of its
-// function, the flow operations as jumps, every integral by the general
-// steps. Slots are 16 bytes, the real part first.
-using TComplexEntry = TComplex (*)(TComplex* slots, TIntegral<TComplex>* integrals, void* run,
-                                   TComplex value1, TComplex value2, TComplex value3);
-
-class TComplexMachineCode {
- public:
-  static std::shared_ptr<const TComplexMachineCode> Make(const TCode<TComplex>& code);
-  ~TComplexMachineCode();
-
-  TComplex RunPlain(TFrame<TComplex>& frame, TComplex value1, TComplex value2,
-                    TComplex value3) const {
-    return PlainEntry_(frame.Slots.data(), frame.Integrals.data(), nullptr, value1, value2, value3);
-  }
-  bool RunChecked(const TCode<TComplex>& code, TFrame<TComplex>& frame, TRun<true>& run) const;
-  TComplexEntry PlainEntry() const { return PlainEntry_; }
-  std::size_t Bytes() const;
-
-  class TBody;
-
- private:
-  explicit TComplexMachineCode(std::unique_ptr<TBody> plain);
-
-  std::unique_ptr<TBody> Plain_;
-  TComplexEntry PlainEntry_;
-  mutable std::once_flag CheckedMade_;
-  mutable std::unique_ptr<TBody> Checked_;
-};
+// Whether VELTRIX_JIT=0 turns machine code off.
+bool MachineCodeTurnedOff();
 
 // The interpreters' steps that the machine code calls (RealProgram.cpp,
 // ComplexProgram.cpp).

@@ -98,12 +98,15 @@ struct TFrame {
 
 // A program's machine code (MachineCode.h), shared by its copies, and its
 // entry: the values go to slots 0 to 2, the root's value comes back.
-class TRealMachineCode;
-using TRealEntry = double (*)(double* slots, TIntegral<double>* integrals, void* run,
-                              double value1, double value2, double value3);
-class TComplexMachineCode;
-using TComplexEntry = TComplex (*)(TComplex* slots, TIntegral<TComplex>* integrals, void* run,
-                                   TComplex value1, TComplex value2, TComplex value3);
+template <typename TValue>
+class TMachineCode;
+using TRealMachineCode = TMachineCode<double>;
+using TComplexMachineCode = TMachineCode<TComplex>;
+template <typename TValue>
+using TEntryOf = TValue (*)(TValue* slots, TIntegral<TValue>* integrals, void* run, TValue value1,
+                            TValue value2, TValue value3);
+using TRealEntry = TEntryOf<double>;
+using TComplexEntry = TEntryOf<TComplex>;
 
 }  // namespace program
 

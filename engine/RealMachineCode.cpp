@@ -31,6 +31,7 @@
 #include "EvaluatorCore.h"
 #include "FastFunctions.h"
 #include "MachineCode.h"
+#include "MachineCodeMake.h"
 #include "Operations.h"
 #include "RealFunctions.h"
 
@@ -74,57 +75,22 @@ bool TakeOf(TRun<Checked>* run, const TIntegralSite* site, double value, double*
   else return real_steps::TakeSample(plain, *site, value, f, *r);
 }
 
-// The carriers of the Call rows by node code, made from the list: a row
-// added there is called here too.
-struct TCarrier {
-  int Arity = 0;
-  const void* Function = nullptr;
-};
-
-template <int Arity>
-struct TCarrierType;
-template <>
-struct TCarrierType<1> {
-  using Type = double (*)(double);
-};
-template <>
-struct TCarrierType<2> {
-  using Type = double (*)(double, double);
-};
-
-#define VELTRIX_JIT_CARRIER_Call(Code, Arity, Carrier)                                         \
-  table[Code] = {Arity, reinterpret_cast<const void*>(                                         \
-                            static_cast<TCarrierType<Arity>::Type>(&Carrier))};
-#define VELTRIX_JIT_CARRIER_Own(Code, Arity, Carrier)
-#define VELTRIX_JIT_CARRIER_Branch(Code, Arity, Carrier)
-#define VELTRIX_JIT_CARRIER_Leaf(Code, Arity, Carrier)
-#define VELTRIX_JIT_CARRIER_Unused(Code, Arity, Carrier)
-#define VELTRIX_JIT_CARRIER(Name, Code, Text, Arity, Form, Carrier) \
-  VELTRIX_JIT_CARRIER_##Form(Code, Arity, Carrier)
+#define VELTRIX_REAL_CARRIER(Name, Code, Text, Arity, Form, Carrier) \
+  VELTRIX_MACHINE_CARRIER_##Form(double, Code, Arity, Carrier)
 
 struct TCarriers {
-  TCarrier table[128]{};
+  TCarrierTable table{};
   TCarriers() {
     using namespace fast;
-    VELTRIX_REAL_OPERATIONS(VELTRIX_JIT_CARRIER)
+    VELTRIX_REAL_OPERATIONS(VELTRIX_REAL_CARRIER)
   }
 };
 
-#undef VELTRIX_JIT_CARRIER
-#undef VELTRIX_JIT_CARRIER_Call
-#undef VELTRIX_JIT_CARRIER_Own
-#undef VELTRIX_JIT_CARRIER_Branch
-#undef VELTRIX_JIT_CARRIER_Leaf
-#undef VELTRIX_JIT_CARRIER_Unused
+#undef VELTRIX_REAL_CARRIER
 
 const TCarriers& Carriers() {
   static const TCarriers carriers;
   return carriers;
-}
-
-bool MachineCodeTurnedOff() {
-  const char* setting = std::getenv("VELTRIX_JIT");
-  return setting != nullptr && std::string_view(setting) == "0";
 }
 
 // The bytes of code an instruction may take, at most, and those of the
@@ -136,7 +102,13 @@ constexpr std::size_t FixedBytes = 4096;
 
 
 
-class TRealMachineCode::TBody : public Xbyak::CodeGenerator {
+bool MachineCodeTurnedOff() {
+  const char* setting = std::getenv("VELTRIX_JIT");
+  return setting != nullptr && std::string_view(setting) == "0";
+}
+
+template <>
+class TMachineCode<double>::TBody : public Xbyak::CodeGenerator {
  public:
   // Throws Xbyak::Error where the code cannot be made.
   TBody(const TCode<double>& code, bool checked)
@@ -187,7 +159,7 @@ class TRealMachineCode::TBody : public Xbyak::CodeGenerator {
   TEntry Entry_ = nullptr;
 };
 
-void TRealMachineCode::TBody::Arithmetic(const TInstruction& in) {
+void TMachineCode<double>::TBody::Arithmetic(const TInstruction& in) {
   fld(Slot(in.A));
   switch (in.Op) {
     case rcAdd: fadd(Slot(in.B)); break;
@@ -200,7 +172,7 @@ void TRealMachineCode::TBody::Arithmetic(const TInstruction& in) {
 
 // RealDiv: a divisor whose magnitude is above ToleranceBelow takes the x87
 // quotient; any other (a NaN too, as the test is unordered) RealDiv itself.
-void TRealMachineCode::TBody::Divide(const TInstruction& in) {
+void TMachineCode<double>::TBody::Divide(const TInstruction& in) {
   Xbyak::Label guarded, done;
   movsd(xmm1, Slot(in.B));
   andpd(xmm1, ptr[rip + AbsMask_]);
@@ -221,7 +193,7 @@ void TRealMachineCode::TBody::Divide(const TInstruction& in) {
 
 // RealSqrt: an operand not below zero takes fsqrt; a negative one or a NaN
 // RealSqrt itself.
-void TRealMachineCode::TBody::Root(const TInstruction& in) {
+void TMachineCode<double>::TBody::Root(const TInstruction& in) {
   Xbyak::Label guarded, done;
   movsd(xmm0, Slot(in.A));
   ucomisd(xmm0, ptr[rip + Zero_]);
@@ -242,7 +214,7 @@ void TRealMachineCode::TBody::Root(const TInstruction& in) {
 // call; "=", ">=" and "<=" and every comparison of the checked body take the
 // helper. With unless, a jump there when the comparison fails; without, its
 // truth to Dest. False when the helper is to do it.
-bool TRealMachineCode::TBody::Ordering(const TInstruction& in, std::uint8_t code,
+bool TMachineCode<double>::TBody::Ordering(const TInstruction& in, std::uint8_t code,
                                        const Xbyak::Label* unless) {
   if (Checked_ || (code != rcGreater && code != rcLess)) return false;
   const std::uint32_t left = code == rcGreater ? in.A : in.B;
@@ -270,7 +242,7 @@ bool TRealMachineCode::TBody::Ordering(const TInstruction& in, std::uint8_t code
 // last one, a poll, those of an integral around another, whose place the
 // monitor reads at the inner one's polls, and every sample of the checked
 // body) goes to TakeSample itself.
-void TRealMachineCode::TBody::Sample(const TInstruction& in) {
+void TMachineCode<double>::TBody::Sample(const TInstruction& in) {
   const TIntegralSite& site = Code_.Sites[in.B];
   const std::size_t at = std::size_t{in.B} * sizeof(TIntegral<double>);
   const auto field = [&](std::size_t offset) { return r12 + at + offset; };
@@ -318,7 +290,7 @@ void TRealMachineCode::TBody::Sample(const TInstruction& in) {
   jnz(Labels_[site.Integrand], T_NEAR);
 }
 
-bool TRealMachineCode::TBody::Operation(const TInstruction& in) {
+bool TMachineCode<double>::TBody::Operation(const TInstruction& in) {
   const auto load = [&](const Xbyak::Xmm& reg, std::uint32_t slot) { movsd(reg, Slot(slot)); };
   switch (in.Op) {
     case rcAdd:
@@ -434,14 +406,14 @@ bool TRealMachineCode::TBody::Operation(const TInstruction& in) {
 }
 
 // Dest := function(A) or function(A, B), checked.
-void TRealMachineCode::TBody::Call(const TInstruction& in, int arity, const void* function) {
+void TMachineCode<double>::TBody::Call(const TInstruction& in, int arity, const void* function) {
   movsd(xmm0, Slot(in.A));
   if (arity == 2) movsd(xmm1, Slot(in.B));
   CallFunction(function);
   Store(in.Dest, true);
 }
 
-bool TRealMachineCode::TBody::Emit() {
+bool TMachineCode<double>::TBody::Emit() {
   Labels_.resize(Code_.Code.size() + 1);
   // Four registers kept and one scratch slot: the stack stays 16-byte
   // aligned. Without integrals and checks the frame's base is all it keeps.
@@ -503,43 +475,6 @@ bool TRealMachineCode::TBody::Emit() {
   return true;
 }
 
-TRealMachineCode::TRealMachineCode(std::unique_ptr<TBody> plain)
-    : Plain_(std::move(plain)), PlainEntry_(Plain_->Entry()) {}
-TRealMachineCode::~TRealMachineCode() = default;
-
-namespace {
-
-std::unique_ptr<TRealMachineCode::TBody> MakeBody(const TCode<double>& code, bool checked) {
-  try {
-    auto body = std::make_unique<TRealMachineCode::TBody>(code, checked);
-    if (!body->Emit()) return nullptr;
-    return body;
-  } catch (const Xbyak::Error&) {
-    return nullptr;  // no executable memory: the interpreter runs it
-  }
-}
-
-}  // namespace
-
-std::shared_ptr<const TRealMachineCode> TRealMachineCode::Make(const TCode<double>& code) {
-  if (code.Empty || code.Code.size() > MaxMachineCodeInstructions || MachineCodeTurnedOff())
-    return nullptr;
-  std::unique_ptr<TBody> plain = MakeBody(code, false);
-  if (plain == nullptr) return nullptr;
-  return std::shared_ptr<const TRealMachineCode>(new TRealMachineCode(std::move(plain)));
-}
-
-
-
-bool TRealMachineCode::RunChecked(const TCode<double>& code, TFrame<double>& frame,
-                                  TRun<true>& run) const {
-  std::call_once(CheckedMade_, [&] { Checked_ = MakeBody(code, true); });
-  if (Checked_ == nullptr) return false;
-  Checked_->Entry()(frame.Slots.data(), frame.Integrals.data(), &run, frame.Slots[0],
-                    frame.Slots[1], frame.Slots[2]);
-  return true;
-}
-
-std::size_t TRealMachineCode::Bytes() const { return Plain_->Bytes(); }
+template class TMachineCode<double>;
 
 }  // namespace veltrix::program

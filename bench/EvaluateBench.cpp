@@ -539,6 +539,7 @@ void CompileTime(benchmark::State& state, TNumberMode mode, const char* text, co
     } else {
       TComplexProgram program = CompileComplex(tree.Root);
       benchmark::DoNotOptimize(program);
+      bytes = program.MachineCodeBytes();
     }
     const TClock::time_point compiled = TClock::now();
     parse.push_back(std::chrono::duration<double, std::nano>(parsed - start).count());
@@ -640,8 +641,8 @@ void PrintComparison(const std::map<std::string, double>& ns) {
                   times->MedianRatio(1, 0));
   }
   if (!CompileTimes.empty()) {
-    std::printf("\ncompile time of each expression, the median of %d: parse, compile (with the "
-                "machine code of real ones), its bytes\n%-24s %9s %11s %13s\n",
+    std::printf("\ncompile time of each expression, the median of %d: parse, compile (with its "
+                "machine code), the machine code's bytes\n%-24s %9s %11s %13s\n",
                 CompileRounds, "expression", "parse ns", "compile ns", "machine bytes");
     for (const auto& [name, figures] : CompileTimes)
       std::printf("%-24s %9.0f %11.0f %13zu\n", name.substr(std::string("compile/").size()).c_str(),

@@ -1,10 +1,10 @@
 // Machine code for programs of both modes, internal to the engine. Each program
 // is compiled once more, from its instructions into x86-64 code that does
-// what the interpreter does for each of them, operation for operation: the
-// arithmetic on the x87 unit with every result stored to its double slot,
-// the division and the square root inline behind their guards, every other
-// function of the operation list called where the interpreter calls it, and
-// the flow operations as jumps. The code takes the frame (and the run's
+// what the interpreter does for each of them, operation for operation: in
+// real mode the arithmetic on the x87 unit with every result stored to its
+// double slot and the division and the square root inline behind their
+// guards; every other function of the operation list called where the
+// interpreter calls it, and the flow operations as jumps. The code takes the frame (and the run's
 // state) as arguments and writes nothing else, so one program's code runs on
 // many threads at once. The checked run, which reads the flags after each
 // node, is a second body, made on its first use.

@@ -1,5 +1,7 @@
 #include "Sweep.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -126,6 +128,25 @@ constexpr std::int64_t MaxChunkPoints = 256;
 constexpr std::int64_t ChunksPerJob = 64;
 constexpr std::int64_t ChunksPerWorker = 16;
 
+// Address space held back while workers start, so that under a limit on it
+// the stacks of the threads that do start leave room for the slots and the
+// frames they then need; given back at the end of the scope.
+class TAddressReserve {
+ public:
+  explicit TAddressReserve(std::size_t bytes)
+      : Bytes_(bytes),
+        At_(::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {}
+  ~TAddressReserve() {
+    if (At_ != MAP_FAILED) ::munmap(At_, Bytes_);
+  }
+  TAddressReserve(const TAddressReserve&) = delete;
+  TAddressReserve& operator=(const TAddressReserve&) = delete;
+
+ private:
+  std::size_t Bytes_;
+  void* At_;
+};
+
 struct TChunk {
   std::vector<TPointResult> Points;
   std::int64_t Count = 0;  // points computed; fewer than asked when stopped
@@ -222,9 +243,12 @@ class TSweepRun {
     {
       // The slots wait for the count of workers; the workers wait for the lock.
       const std::lock_guard lock(Mutex_);
-      try {
-        for (int j = 0; j < jobs; ++j) workers.emplace_back([this, &programs] { Work(programs); });
-      } catch (const std::system_error&) {
+      {
+        const TAddressReserve reserve(std::min<std::size_t>(jobs, 64) * (std::size_t{1} << 20));
+        try {
+          for (int j = 0; j < jobs; ++j) workers.emplace_back([this, &programs] { Work(programs); });
+        } catch (const std::system_error&) {
+        }
       }
       try {
         Slots_.resize(std::max<std::size_t>(workers.size(), 1) * ChunksPerWorker);

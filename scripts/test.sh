@@ -3,8 +3,8 @@
 # the optimised build; then the Python module's tests (pytest) on that
 # build; then the Debian packages, built and checked
 # (scripts/check-package.sh); then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer; then the engine, command
-# and sweep tests under ThreadSanitizer; then a bounded, repeatable fuzzing
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the engine, command,
+# sweep and libveltrix threads tests under ThreadSanitizer; then a bounded, repeatable fuzzing
 # run of the Evaluate command. Stages may be named to run only those:
 #   scripts/test.sh [default] [python] [package] [asan] [tsan] [fuzz]
 set -euo pipefail

@@ -48,10 +48,10 @@ vx_result FaultResult(TFpFault fault) {
   return {StatusNoAnswer, {0, 0}, -1, static_cast<int>(fault)};
 }
 
-int EvalErrorCode() {
-  if (!EvalError.Flag) return -1;
+int EvalErrorCode(const TEvalError& error) {
+  if (!error.Flag) return -1;
   const auto found = std::find(EvalErrorMessages.begin(), EvalErrorMessages.end(),
-                               EvalError.Message);
+                               error.Message);
   return found == EvalErrorMessages.end() ? -1 : static_cast<int>(found - EvalErrorMessages.begin());
 }
 
@@ -105,22 +105,29 @@ class TStopMonitor final : public TEvaluationMonitor {
 // One repetition of the Evaluate command on the thread's frame, in an
 // environment that TFpEnvironmentScope has set up, whose flags are clear.
 // The program is shared and never written; everything a call writes is in
-// the frame.
+// the frame. error is the thread's EvalError, looked up once by the caller:
+// from a shared library each lookup of a thread-local costs a call.
 template <typename Pieces>
-vx_result EvaluateRow(const vx_expression& e, typename Pieces::TFrame& frame, const vx_value* row) {
+vx_result EvaluateRow(const vx_expression& e, typename Pieces::TFrame& frame, TEvalError& error,
+                      const vx_value* row) {
   if (e.ParseFault != TFpFault::fpNone) return FaultResult(e.ParseFault);
   if (!Finite<Pieces>(row)) return FaultResult(TFpFault::fpInvalid);
   const TValues<Pieces> values = ValuesOf<Pieces>(row);
   const typename Pieces::TProgram& program = ProgramOf<Pieces>(e);
-  EvalError.Flag = false;
+  error.Flag = false;
   const auto value = EvaluateTree<Pieces>(program, values, frame);
   if (AnyFpFaultFlag()) {
     const TFpFault fault = EvaluationFault<Pieces>(program, values, frame);
     if (fault != TFpFault::fpNone) return FaultResult(fault);
   }
-  const int error = EvalErrorCode();
-  return {error < 0 ? StatusAnswer : StatusEvalError, ValueOf(value), error, 0};
+  const int code = EvalErrorCode(error);
+  return {code < 0 ? StatusAnswer : StatusEvalError, ValueOf(value), code, 0};
 }
+
+// The thread's EvalError, reached once per run of rows. Kept out of
+// interprocedural analysis, which would otherwise put the lookup back into
+// every row.
+[[gnu::noipa]] TEvalError& ThreadEvalError() { return EvalError; }
 
 // The frame of single calls on this thread, kept from call to call: it is
 // made anew only when the thread turns to another expression.
@@ -132,7 +139,7 @@ typename Pieces::TFrame& ThreadFrame() {
 
 template <typename Pieces>
 vx_result EvaluateOne(const vx_expression& e, const vx_value* row) {
-  return EvaluateRow<Pieces>(e, ThreadFrame<Pieces>(), row);
+  return EvaluateRow<Pieces>(e, ThreadFrame<Pieces>(), ThreadEvalError(), row);
 }
 
 // The rows from next on, taken a few at a time by each worker, until none
@@ -146,6 +153,7 @@ void EvaluateRows(const vx_expression& e, std::size_t count, const vx_value* val
   TStopMonitor monitor(stop);
   const TMonitorScope scope(&monitor);
   typename Pieces::TFrame frame(ProgramOf<Pieces>(e));
+  TEvalError& error = ThreadEvalError();
   constexpr std::size_t Batch = 16;
   for (;;) {
     const std::size_t first = next.fetch_add(Batch, std::memory_order_relaxed);
@@ -156,8 +164,11 @@ void EvaluateRows(const vx_expression& e, std::size_t count, const vx_value* val
         stopped.store(true, std::memory_order_relaxed);
         return;
       }
-      TFpEnvironmentScope::ClearFlags();
-      const vx_result result = EvaluateRow<Pieces>(e, frame, values + 3 * row);
+      // Only the faults' flags are read within the scope, so the others
+      // may stay up from row to row; clearing them every row would cost
+      // more than a short evaluation.
+      if (AnyFpFaultFlag()) TFpEnvironmentScope::ClearFlags();
+      const vx_result result = EvaluateRow<Pieces>(e, frame, error, values + 3 * row);
       if (monitor.Stopped()) {
         stopped.store(true, std::memory_order_relaxed);
         return;

@@ -171,13 +171,31 @@ constexpr std::size_t BlockPoints = 2048;
 struct TInput {
   const char* data = nullptr;       // nullptr: the variable is 0 everywhere
   std::vector<py::ssize_t> strides; // in bytes, 0 along broadcast axes
+  // Bytes from one point to the next in C order when that is the same
+  // everywhere (an item: C-contiguous; 0: one value broadcast); else -1.
+  py::ssize_t step = -1;
 };
+
+// The step of a walk in C order over shape with these strides, as TInput's.
+py::ssize_t LinearStep(const std::vector<py::ssize_t>& shape, const std::vector<py::ssize_t>& strides,
+                       py::ssize_t item) {
+  bool constant = true, contiguous = true;
+  py::ssize_t expected = item;
+  for (std::size_t d = shape.size(); d-- > 0;) {
+    if (shape[d] == 1) continue;  // never stepped along
+    if (strides[d] != 0) constant = false;
+    if (strides[d] != expected) contiguous = false;
+    expected *= shape[d];
+  }
+  return constant ? 0 : contiguous ? item : -1;
+}
 
 struct TArrayJob {
   bool complex = false;
   std::vector<py::ssize_t> shape;
   std::size_t count = 0;
   std::array<TInput, VariableCount> inputs;
+  bool linear = false;  // every input with data has a step
   // Outputs, C-contiguous over the broadcast shape.
   char* value = nullptr;
   std::uint8_t* status = nullptr;
@@ -186,7 +204,34 @@ struct TArrayJob {
 };
 
 // Reads rows of three values for points [begin, begin + n) into rows.
+// The common case, each variable's values at a fixed step: a plain walk.
+void ReadLinearRows(const TArrayJob& job, std::size_t begin, std::size_t n, veltrix::Value* rows) {
+  for (int v = 0; v < VariableCount; ++v) {
+    const TInput& input = job.inputs[v];
+    veltrix::Value* cell = rows + v;
+    if (!input.data) {
+      for (std::size_t k = 0; k < n; ++k) cell[k * VariableCount] = {0.0, 0.0};
+      continue;
+    }
+    const char* at = input.data + static_cast<py::ssize_t>(begin) * input.step;
+    const py::ssize_t step = input.step;
+    if (job.complex) {
+      for (std::size_t k = 0; k < n; ++k, at += step) std::memcpy(&cell[k * VariableCount], at, sizeof *cell);
+    } else {
+      for (std::size_t k = 0; k < n; ++k, at += step) {
+        double re;
+        std::memcpy(&re, at, sizeof re);
+        cell[k * VariableCount] = {re, 0.0};
+      }
+    }
+  }
+}
+
 void ReadRows(const TArrayJob& job, std::size_t begin, std::size_t n, veltrix::Value* rows) {
+  if (job.linear) {
+    ReadLinearRows(job, begin, n, rows);
+    return;
+  }
   const std::size_t dims = job.shape.size();
   std::vector<py::ssize_t> index(dims);
   std::size_t rest = begin;
@@ -225,15 +270,18 @@ void ReadRows(const TArrayJob& job, std::size_t begin, std::size_t n, veltrix::V
 }
 
 void WriteResults(const TArrayJob& job, std::size_t begin, std::size_t n, const veltrix::Result* results) {
+  if (job.complex) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const double parts[2] = {results[k].value.re, results[k].value.im};
+      std::memcpy(job.value + (begin + k) * sizeof parts, parts, sizeof parts);
+    }
+  } else {
+    for (std::size_t k = 0; k < n; ++k)
+      std::memcpy(job.value + (begin + k) * sizeof(double), &results[k].value.re, sizeof(double));
+  }
   for (std::size_t k = 0; k < n; ++k) {
     const veltrix::Result& r = results[k];
     const std::size_t at = begin + k;
-    if (job.complex) {
-      const double parts[2] = {r.value.re, r.value.im};
-      std::memcpy(job.value + at * sizeof parts, parts, sizeof parts);
-    } else {
-      std::memcpy(job.value + at * sizeof(double), &r.value.re, sizeof(double));
-    }
     job.status[at] = static_cast<std::uint8_t>(r.status);
     job.error[at] = static_cast<std::int8_t>(r.error);
     job.fault[at] = static_cast<std::uint8_t>(r.fault);
@@ -531,7 +579,11 @@ class TExpression {
       arrays[k] = objects.BroadcastTo(arrays[k], shape);
       job.inputs[k].data = static_cast<const char*>(arrays[k].data());
       job.inputs[k].strides.assign(arrays[k].strides(), arrays[k].strides() + arrays[k].ndim());
+      job.inputs[k].step = LinearStep(job.shape, job.inputs[k].strides,
+                                      static_cast<py::ssize_t>(complex_ ? 2 * sizeof(double) : sizeof(double)));
     }
+    job.linear = std::all_of(job.inputs.begin(), job.inputs.end(),
+                             [](const TInput& input) { return !input.data || input.step >= 0; });
     py::array value(py::dtype(complex_ ? "complex128" : "float64"), job.shape);
     py::array_t<std::uint8_t> status(job.shape);
     py::array_t<std::int8_t> error(job.shape);

@@ -181,6 +181,32 @@ def test_any_layout_gives_the_same_results(make):
         assert a.tobytes() == b.tobytes()
 
 
+@pytest.mark.parametrize("complex_mode", [False, True])
+def test_contiguous_and_strided_walks_agree_over_many_blocks(complex_mode):
+    e = veltrix.Expression("x*10 + 1/y + z", complex=complex_mode)
+    rng = np.random.default_rng(7)
+    dtype = np.complex128 if complex_mode else np.float64
+    wide = rng.uniform(-2, 2, (3, 2 * 7001)).astype(dtype)
+    if complex_mode:
+        wide += 1j * rng.uniform(-2, 2, wide.shape)
+    # Errors and faults among answers, from block to block.
+    wide[0, ::89] = 1e308
+    wide[1, ::97] = 0
+    strided = [row[::2] for row in wide]
+    contiguous = [row.copy() for row in strided]
+    for jobs in (1, 3):
+        got = e.evaluate(*contiguous, jobs=jobs)
+        expected = e.evaluate(*strided, jobs=jobs)
+        assert set(got.status.flat) == {0, 1, 4}
+        for a, b in zip(got, expected):
+            assert a.tobytes() == b.tobytes()
+    # One value broadcast along every point walks at no step.
+    got = e.evaluate(contiguous[0], np.array(0.5, dtype=dtype), contiguous[2])
+    expected = e.evaluate(strided[0], np.full(7001, 0.5, dtype=dtype)[::-1], strided[2])
+    for a, b in zip(got, expected):
+        assert a.tobytes() == b.tobytes()
+
+
 def test_shapes_at_the_edges():
     e = veltrix.Expression("x + 1")
     assert e.evaluate(np.float64(1.0)) == (2.0, 0, None, None)     # a NumPy scalar is a scalar

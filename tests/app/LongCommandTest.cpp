@@ -30,10 +30,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // About 50 microseconds a repetition: two billion of them would take days.
-constexpr const char* kIntegral = "simpson(sin(x), 0, pi, 1000, x)";
-constexpr const char* kEndless = "2000000000";
+constexpr const char* Integral = "simpson(sin(x), 0, pi, 1000, x)";
+constexpr const char* Endless = "2000000000";
 // A single repetition of two billion samples: minutes at least.
-constexpr const char* kLongIntegral = "simpson(sin(x), 0, pi, 1000000000, x)";
+constexpr const char* LongIntegral = "simpson(sin(x), 0, pi, 1000000000, x)";
 
 std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
@@ -233,24 +233,24 @@ TEST_P(Cancelling, EndsTheCommandWithNoAnswerAndRowOneSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Endings, Cancelling,
     ::testing::Values(
-        TCancelCase{"CancelButton", kIntegral, kEndless, TEnding::enCancelButton,
+        TCancelCase{"CancelButton", Integral, Endless, TEnding::enCancelButton,
                     "^About \\d+ h \\d+ min left$", true},
-        TCancelCase{"EscInAField", kIntegral, kEndless, TEnding::enEscInAField,
+        TCancelCase{"EscInAField", Integral, Endless, TEnding::enEscInAField,
                     "^About .+ left$", true},
-        TCancelCase{"EscOnTheSpinner", kIntegral, kEndless, TEnding::enEscOnTheSpinner,
+        TCancelCase{"EscOnTheSpinner", Integral, Endless, TEnding::enEscOnTheSpinner,
                     "^About .+ left$", true},
-        TCancelCase{"Close", kIntegral, kEndless, TEnding::enClose, "^About .+ left$", true},
+        TCancelCase{"Close", Integral, Endless, TEnding::enClose, "^About .+ left$", true},
         // One long integral reports and stops from inside its sampling.
-        TCancelCase{"InsideTheOnlyRepetition", kLongIntegral, "1", TEnding::enCancelButton,
+        TCancelCase{"InsideTheOnlyRepetition", LongIntegral, "1", TEnding::enCancelButton,
                     "^About .+ left$", false},
-        TCancelCase{"CloseInsideTheOnlyRepetition", kLongIntegral, "1", TEnding::enClose,
+        TCancelCase{"CloseInsideTheOnlyRepetition", LongIntegral, "1", TEnding::enClose,
                     "^About .+ left$", false}));
 
 TEST_F(LongCommand, KeysAndClicksDuringARunStartNothingThenOrAfterwards) {
   ShowActive();
   // A command that ran to its end would show the time box.
   Control<QCheckBox>("CheckBox1")->setChecked(true);
-  StartWithEvaluate(kIntegral, kEndless);
+  StartWithEvaluate(Integral, Endless);
   ASSERT_TRUE(Eventually([&] { return Panel()->isVisible(); }));
 
   QLineEdit* expression = Edit("Edit1");
@@ -280,9 +280,9 @@ TEST_F(LongCommand, KeysAndClicksDuringARunStartNothingThenOrAfterwards) {
   QTest::qWait(500);
   EXPECT_FALSE(form->CommandRunning());
   EXPECT_TRUE(form->Boxes.empty());
-  EXPECT_EQ(expression->text(), QString::fromLatin1(kIntegral));
+  EXPECT_EQ(expression->text(), QString::fromLatin1(Integral));
   EXPECT_EQ(Edit("Edit2")->text(), QStringLiteral("0"));
-  EXPECT_EQ(Edit("Edit6")->text(), QString::fromLatin1(kEndless));
+  EXPECT_EQ(Edit("Edit6")->text(), QString::fromLatin1(Endless));
   // Evaluate, which was clicked.
   EXPECT_EQ(QApplication::focusWidget(), Control("Button1"));
   EXPECT_EQ(Spinner()->Position(), 3);
@@ -298,8 +298,8 @@ TEST_F(LongCommand, TheControlsShowDisabledWhileACommandRunsAndComeBackAsTheyWer
   ShowActive();
   const char* const inputs[] = {"Edit1", "Edit2", "Edit3",  "Edit4",       "Edit5",   "Edit6",
                                 "Edit7", "CheckBox1", "RadioGroup1", "Button1", "UpDown1"};
-  form->SetFieldText(TField::fdExpression, kIntegral);
-  form->SetFieldText(TField::fdRepeatCount, kEndless);
+  form->SetFieldText(TField::fdExpression, Integral);
+  form->SetFieldText(TField::fdRepeatCount, Endless);
   form->SetFieldText(TField::fdLetters, "xyz");
   QLineEdit* letters = Edit("Edit7");
   letters->setFocus();
@@ -366,7 +366,7 @@ TEST_F(LongCommand, ASingleLongRepetitionShowsHowFarItsOuterIntegralHasCome) {
 // xdotool windowclose destroys the X window, which the display then reports.
 TEST_F(LongCommand, AWindowTheDisplayDestroysEndsItsCommandAndClosesAsItWould) {
   ShowActive();
-  StartWithEvaluate(kIntegral, kEndless);
+  StartWithEvaluate(Integral, Endless);
   xcb_destroy_notify_event_t destroyed{};
   destroyed.response_type = XCB_DESTROY_NOTIFY;
   destroyed.event = destroyed.window = static_cast<xcb_window_t>(form->winId());
@@ -380,7 +380,7 @@ TEST_F(LongCommand, AWindowTheDisplayDestroysEndsItsCommandAndClosesAsItWould) {
 
 TEST_F(LongCommand, DestroyingTheWindowCancelsAndWaitsForTheCommand) {
   ShowActive();
-  StartWithEvaluate(kIntegral, kEndless);
+  StartWithEvaluate(Integral, Endless);
   ASSERT_TRUE(Eventually([&] { return Panel()->isVisible(); }));
   form.reset();
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -485,40 +485,41 @@ TEST_P(SameResults, OnTheWorkerAsOnTheWindowsThread) {
   EXPECT_EQ(worked.Command().RepeatCount(), command.RepeatCount());
 }
 
-constexpr TNumberMode kReal = TNumberMode::nmReal;
-constexpr TNumberMode kComplex = TNumberMode::nmComplex;
-constexpr int kNearest = FE_TONEAREST;
+constexpr TNumberMode RealMode = TNumberMode::nmReal;
+constexpr TNumberMode ComplexMode = TNumberMode::nmComplex;
+constexpr int Nearest = FE_TONEAREST;
 
 std::string Nested(int depth) {
   return std::string(depth, '(') + "2" + std::string(depth, ')');
 }
-const std::string kDeepValue = Nested(900);
+const std::string DeepValue = Nested(900);
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, SameResults,
     ::testing::Values(
-        TSameCase{"Integral", kReal, kIntegral, "x", {"0", "0", "0"}, "3000", false, kNearest},
-        TSameCase{"Timed", kReal, "x*y+z", "xyz", {"1.5", "-2", "1/3"}, "10", true, kNearest},
-        TSameCase{"GuardedFault", kReal, "ln(x)+1/0", "x", {"-1", "0", "0"}, "2", false, kNearest},
-        TSameCase{"InvalidOperation", kReal, "round(10000000000)", "x", {"0", "0", "0"}, "1",
-                  false, kNearest},
-        TSameCase{"Overflow", kReal, "x*x", "x", {"1e200", "0", "0"}, "1", false, kNearest},
-        TSameCase{"BadValues", kReal, "x+y", "xy", {"y", "", "2"}, "1", true, kNearest},
-        TSameCase{"ParseErrors", kReal, "(1 2", "x", {"0", "0", "0"}, "1", false, kNearest},
-        TSameCase{"NoRepetition", kReal, "7", "x", {"0", "0", "0"}, "0", false, kNearest},
-        TSameCase{"DeepValue", kReal, "x/3", "x", {kDeepValue.c_str(), "0", "0"}, "1", false,
-                  kNearest},
-        TSameCase{"UpwardRounding", kReal, "x/3+sqrt(2)", "x", {"1", "0", "0"}, "1", false,
+        TSameCase{"Integral", RealMode, Integral, "x", {"0", "0", "0"}, "3000", false, Nearest},
+        TSameCase{"Timed", RealMode, "x*y+z", "xyz", {"1.5", "-2", "1/3"}, "10", true, Nearest},
+        TSameCase{"GuardedFault", RealMode, "ln(x)+1/0", "x", {"-1", "0", "0"}, "2", false,
+                  Nearest},
+        TSameCase{"InvalidOperation", RealMode, "round(10000000000)", "x", {"0", "0", "0"}, "1",
+                  false, Nearest},
+        TSameCase{"Overflow", RealMode, "x*x", "x", {"1e200", "0", "0"}, "1", false, Nearest},
+        TSameCase{"BadValues", RealMode, "x+y", "xy", {"y", "", "2"}, "1", true, Nearest},
+        TSameCase{"ParseErrors", RealMode, "(1 2", "x", {"0", "0", "0"}, "1", false, Nearest},
+        TSameCase{"NoRepetition", RealMode, "7", "x", {"0", "0", "0"}, "0", false, Nearest},
+        TSameCase{"DeepValue", RealMode, "x/3", "x", {DeepValue.c_str(), "0", "0"}, "1", false,
+                  Nearest},
+        TSameCase{"UpwardRounding", RealMode, "x/3+sqrt(2)", "x", {"1", "0", "0"}, "1", false,
                   FE_UPWARD},
-        TSameCase{"DownwardRounding", kReal, kIntegral, "x", {"0", "0", "0"}, "5", false,
+        TSameCase{"DownwardRounding", RealMode, Integral, "x", {"0", "0", "0"}, "5", false,
                   FE_DOWNWARD},
-        TSameCase{"ComplexIntegral", kComplex, "simpson(exp(i*x), 0, pi, 500, x)", "x",
-                  {"0", "0", "0"}, "200", false, kNearest},
-        TSameCase{"ComplexFunctions", kComplex, "ln(x)*sqrt(y)/(x-i)", "xy", {"-2+i", "3*i", "0"},
-                  "3", true, kNearest},
-        TSameCase{"ComplexFault", kComplex, "1/(x-x)+arg(0)", "x", {"i", "0", "0"}, "1", false,
-                  kNearest},
-        TSameCase{"ComplexUpward", kComplex, "x/3", "x", {"1+2*i", "0", "0"}, "1", false,
+        TSameCase{"ComplexIntegral", ComplexMode, "simpson(exp(i*x), 0, pi, 500, x)", "x",
+                  {"0", "0", "0"}, "200", false, Nearest},
+        TSameCase{"ComplexFunctions", ComplexMode, "ln(x)*sqrt(y)/(x-i)", "xy",
+                  {"-2+i", "3*i", "0"}, "3", true, Nearest},
+        TSameCase{"ComplexFault", ComplexMode, "1/(x-x)+arg(0)", "x", {"i", "0", "0"}, "1", false,
+                  Nearest},
+        TSameCase{"ComplexUpward", ComplexMode, "x/3", "x", {"1+2*i", "0", "0"}, "1", false,
                   FE_UPWARD}));
 
 TEST(ProgressTextTest, CountsTheRepetitionsAndTellsTheTimeLeft) {

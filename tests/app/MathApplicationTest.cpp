@@ -173,7 +173,7 @@ TEST_F(WindowTest, AltEAndAClickRunTheCommand) {
   Edit("Edit2")->setFocus();
   QTest::keyClick(Edit("Edit2"), Qt::Key_E, Qt::AltModifier);
   // An access key presses the button visibly, so the click comes a moment later.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Answer() == Real(6, 3); }, kCommandTimeoutMs))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Answer() == Real(6, 3); }, CommandTimeoutMs))
       << Answer().toStdString();
   ASSERT_TRUE(CommandEnds(*form));
   // Alt+E is the button's, not a letter typed into the field.

@@ -34,7 +34,7 @@ namespace veltrix {
 
 // Long enough for any command of the tests on a loaded machine under the
 // sanitizers; a command that hangs fails the test instead of the run.
-inline constexpr int kCommandTimeoutMs = 120000;
+inline constexpr int CommandTimeoutMs = 120000;
 
 inline QApplication& App() {
   // The windows' recall keeps its file here, away from the user's own.
@@ -76,7 +76,7 @@ class TRecordingForm : public TForm1 {
 // limit. Unlike a loop of short sleeps it serves a command's calls to the
 // window the moment they come.
 inline bool Eventually(const std::function<bool()>& condition,
-                       int timeoutMs = kCommandTimeoutMs) {
+                       int timeoutMs = CommandTimeoutMs) {
   if (condition()) return true;
   QEventLoop loop;
   QTimer poll;

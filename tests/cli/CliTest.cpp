@@ -34,8 +34,8 @@ void PrintTo(const CliCase& c, std::ostream* os) {
 }
 
 // Literals have no exponent part.
-const std::string kHuge = "1" + std::string(400, '0');  // beyond the double range
-const std::string kBig = "1" + std::string(300, '0');   // 1e300
+const std::string Huge = "1" + std::string(400, '0');  // beyond the double range
+const std::string Big = "1" + std::string(300, '0');   // 1e300
 
 class CliOutput : public ::testing::TestWithParam<CliCase> {};
 
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{{"-c", "ln(0) + 1/0"}, "0.000 + 0.000 * i\n",
                 "Evaluation Errors\nError :  Overflow (Ln)\n", 1},
         CliCase{{"-c", "(1 2)"}, "", "Parsing Errors\nExpected : )\nExpected : end\n", 3},
-        CliCase{{"-c", "-1", kBig, "x*x*i"}, "", "Floating point overflow\n", 4}));
+        CliCase{{"-c", "-1", Big, "x*x*i"}, "", "Floating point overflow\n", 4}));
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, CliOutput,
@@ -94,47 +94,47 @@ INSTANTIATE_TEST_SUITE_P(
                 3},
         CliCase{{"-1", "x", "2+"}, "", "ERROR: Bad variable 1\nParsing errors\nFactor expected\n",
                 3},
-        CliCase{{"-1", kBig, "x*x"}, "", "Floating point overflow\n", 4},
+        CliCase{{"-1", Big, "x*x"}, "", "Floating point overflow\n", 4},
         CliCase{{"round(10000000000)"}, "", "Invalid floating point operation\n", 4},
         CliCase{{"simpson(x, 0, 1, 0, x)"}, "", "Floating point division by zero\n", 4},
-        CliCase{{"-1", "x", "-2", kHuge, "x"}, "",
+        CliCase{{"-1", "x", "-2", Huge, "x"}, "",
                 "ERROR: Bad variable 1\nFloating point overflow\n", 4},
-        CliCase{{kHuge + " +"}, "", "Floating point overflow\n", 4}));
+        CliCase{{Huge + " +"}, "", "Floating point overflow\n", 4}));
 
-const std::string kTryHelp = "Try 'veltrix-cli --help' for more information.\n";
+const std::string TryHelp = "Try 'veltrix-cli --help' for more information.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     UsageErrors, CliOutput,
     ::testing::Values(
         CliCase{{"--format", "xml", "1"}, "",
-                "veltrix-cli: format must be text, json or csv, not 'xml'\n" + kTryHelp, 2},
+                "veltrix-cli: format must be text, json or csv, not 'xml'\n" + TryHelp, 2},
         CliCase{{"--format=json", "-d", "10", "1"}, "",
-                "veltrix-cli: decimals must be 0 to 9, not '10'\n" + kTryHelp, 2},
+                "veltrix-cli: decimals must be 0 to 9, not '10'\n" + TryHelp, 2},
         CliCase{{"-f", "x.txt", "1"}, "",
                 "veltrix-cli: an EXPRESSION and a session file cannot go together: '1'\n" +
-                    kTryHelp,
+                    TryHelp,
                 2},
-        CliCase{{"-f"}, "", "veltrix-cli: option '-f' needs a value\n" + kTryHelp, 2},
-        CliCase{{"-x", "1"}, "", "veltrix-cli: unknown option '-x'\n" + kTryHelp, 2},
-        CliCase{{"--exact", "1"}, "", "veltrix-cli: unknown option '--exact'\n" + kTryHelp, 2},
-        CliCase{{"-2"}, "", "veltrix-cli: option '-2' needs a value\n" + kTryHelp, 2},
+        CliCase{{"-f"}, "", "veltrix-cli: option '-f' needs a value\n" + TryHelp, 2},
+        CliCase{{"-x", "1"}, "", "veltrix-cli: unknown option '-x'\n" + TryHelp, 2},
+        CliCase{{"--exact", "1"}, "", "veltrix-cli: unknown option '--exact'\n" + TryHelp, 2},
+        CliCase{{"-2"}, "", "veltrix-cli: option '-2' needs a value\n" + TryHelp, 2},
         CliCase{{"--time=1", "1"}, "",
-                "veltrix-cli: option '--time' takes no value\n" + kTryHelp, 2},
+                "veltrix-cli: option '--time' takes no value\n" + TryHelp, 2},
         CliCase{{"-d", "10", "1"}, "",
-                "veltrix-cli: decimals must be 0 to 9, not '10'\n" + kTryHelp, 2},
+                "veltrix-cli: decimals must be 0 to 9, not '10'\n" + TryHelp, 2},
         CliCase{{"-d", "-1", "1"}, "",
-                "veltrix-cli: decimals must be 0 to 9, not '-1'\n" + kTryHelp, 2},
+                "veltrix-cli: decimals must be 0 to 9, not '-1'\n" + TryHelp, 2},
         CliCase{{"-n", "abc", "1"}, "",
-                "veltrix-cli: -n: 'abc' is not a valid integer value\n" + kTryHelp, 2},
+                "veltrix-cli: -n: 'abc' is not a valid integer value\n" + TryHelp, 2},
         CliCase{{"-n", "7 ", "1"}, "",
-                "veltrix-cli: -n: '7 ' is not a valid integer value\n" + kTryHelp, 2},
+                "veltrix-cli: -n: '7 ' is not a valid integer value\n" + TryHelp, 2},
         CliCase{{"--times=1.5", "1"}, "",
-                "veltrix-cli: --times: '1.5' is not a valid integer value\n" + kTryHelp, 2},
+                "veltrix-cli: --times: '1.5' is not a valid integer value\n" + TryHelp, 2},
         CliCase{{"-j", "2", "1"}, "", "veltrix-cli: -j/--jobs needs --sweep\n", 2},
         CliCase{{"--jobs=2"}, "", "veltrix-cli: -j/--jobs needs --sweep\n", 2},
         CliCase{{"1", "+", "2"}, "",
                 "veltrix-cli: more than one EXPRESSION: '+' (quote an expression that holds "
-                "blanks)\n" + kTryHelp,
+                "blanks)\n" + TryHelp,
                 2}));
 
 TEST(CliTest, MeasureTimeReportsWholeMillisecondsBeforeTheGrid) {

@@ -18,7 +18,7 @@
 namespace veltrix::test {
 namespace {
 
-const std::string kFullDisk = "veltrix-cli: cannot write standard output: No space left on device\n";
+const std::string FullDiskMessage = "veltrix-cli: cannot write standard output: No space left on device\n";
 
 struct TFailureCase {
   std::vector<std::string> args;
@@ -37,7 +37,7 @@ class FullDisk : public ::testing::TestWithParam<TFailureCase> {};
 TEST_P(FullDisk, EndsWithOneLineAndStatus2) {
   const TRun run = RunCliOn({"", "/dev/full"}, GetParam().args, GetParam().input);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, kFullDisk);
+  EXPECT_EQ(run.err, FullDiskMessage);
 }
 
 std::string ManyLines() {
@@ -108,7 +108,7 @@ TEST(StandardInput, LosesOneLineBreakAsASessionLineDoes) {
 }
 
 // Out of memory: a limit on the address space makes it come soon.
-constexpr long kLimit = 256L << 20;
+constexpr long Limit = 256L << 20;
 
 // A sparse file: half a gigabyte of zero bytes (more than the limit), then a
 // line break and more.
@@ -126,7 +126,7 @@ TEST(OutOfMemory, IsReportedWhateverWasReadOrComputed) {
   // ends the process where an allocation fails; the default stage runs this.
   GTEST_SKIP() << "needs an allocator that fails by throwing";
 #endif
-  const TRun dash = RunCliOn({"/dev/zero", "", kLimit}, {"-"});
+  const TRun dash = RunCliOn({"/dev/zero", "", Limit}, {"-"});
   EXPECT_EQ(dash.status, 2);
   EXPECT_EQ(dash.out, "");
   EXPECT_EQ(dash.err, "veltrix-cli: out of memory\n");
@@ -135,7 +135,7 @@ TEST(OutOfMemory, IsReportedWhateverWasReadOrComputed) {
   const std::string file = HugeLineThen("\n1+1\n");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-f", file}, std::vector<std::string>{}}) {
-    const TRun session = RunCliOn({args.empty() ? file : "", "", kLimit}, args);
+    const TRun session = RunCliOn({args.empty() ? file : "", "", Limit}, args);
     EXPECT_EQ(session.status, 2);
     EXPECT_EQ(session.out, "2.000\n");
     EXPECT_EQ(session.err, "veltrix-cli: line 1: out of memory\n");
@@ -148,7 +148,7 @@ TEST(OutOfMemory, IsReportedWhateverWasReadOrComputed) {
   const std::string expression = TempFile(sum + "1\n1+1\n");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"-f", expression}}) {
-    const TRun session = RunCliOn({args.empty() ? expression : "", "", kLimit}, args);
+    const TRun session = RunCliOn({args.empty() ? expression : "", "", Limit}, args);
     EXPECT_EQ(session.status, 2);
     EXPECT_EQ(session.out, "2.000\n");
     EXPECT_EQ(session.err, "veltrix-cli: line 1: out of memory\n");
@@ -156,7 +156,7 @@ TEST(OutOfMemory, IsReportedWhateverWasReadOrComputed) {
   const std::string alone = TempFile(sum + "1");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-"}, std::vector<std::string>{"-j", "4", "-s", "x=0:1:3", "-"}}) {
-    const TRun run = RunCliOn({alone, "", kLimit}, args);
+    const TRun run = RunCliOn({alone, "", Limit}, args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "veltrix-cli: out of memory\n");

@@ -78,12 +78,12 @@ std::string TextErr(const TSessionCase& c) {
   return err;
 }
 
-const std::string kBig = "1" + std::string(300, '0');  // 1e300
+const std::string Big = "1" + std::string(300, '0');  // 1e300
 
-const std::string kShowDefaults =
+const std::string ShowDefaults =
     ":real\n:letters x\n:first 0\n:second 0\n:third 0\n:times 1\n:decimals 3\n:time off\n";
 
-const TSessionCase kSessions[] = {
+const TSessionCase Sessions[] = {
     {"Empty", {}, "", {}, 0},
     {"OnlyCommentsAndBlanks", {}, "# one\n\n   \n\t# two\n \t \n", {}, 0},
     {"LastLineWithoutBreak", {}, "1+1", {Expr(1, "1+1", "2.000")}, 0},
@@ -97,7 +97,7 @@ const TSessionCase kSessions[] = {
      0},
     {"AStoredResultStartsAtZero", {"-c", "-n", "0"}, "1\n:real\n1\n",
      {Expr(1, "1", "0.000 + 0.000 * i", 0, {}, "complex"), Expr(3, "1", "0.000")}, 0},
-    {"AFaultStoresNothing", {}, "7\n:first " + kBig + "\nx*x\n:times 0\n1\n",
+    {"AFaultStoresNothing", {}, "7\n:first " + Big + "\nx*x\n:times 0\n1\n",
      {Expr(1, "7", "7.000"), Expr(3, "x*x", std::nullopt, 4, {"Floating point overflow"}),
       Expr(5, "1", "7.000")},
      4},
@@ -161,7 +161,7 @@ const TSessionCase kSessions[] = {
               ":time off\n")},
      0},
     {"ShowOfTheDefaults", {}, ":show\n:SHOW\n",
-     {Listing(1, ":show", kShowDefaults), Listing(2, ":SHOW", kShowDefaults)}, 0},
+     {Listing(1, ":show", ShowDefaults), Listing(2, ":SHOW", ShowDefaults)}, 0},
 };
 
 class SessionText : public ::testing::TestWithParam<TSessionCase> {};
@@ -174,7 +174,7 @@ TEST_P(SessionText, WritesEachLineAsTheOneShotFormDoes) {
   EXPECT_EQ(run.status, c.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SessionText, ::testing::ValuesIn(kSessions));
+INSTANTIATE_TEST_SUITE_P(Files, SessionText, ::testing::ValuesIn(Sessions));
 
 class SessionJson : public ::testing::TestWithParam<TSessionCase> {};
 
@@ -221,6 +221,6 @@ TEST_P(SessionJson, GivesOneObjectPerLineAndNothingElse) {
   EXPECT_EQ(k, expected.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SessionJson, ::testing::ValuesIn(kSessions));
+INSTANTIATE_TEST_SUITE_P(Files, SessionJson, ::testing::ValuesIn(Sessions));
 
 }  // namespace

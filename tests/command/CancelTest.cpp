@@ -73,7 +73,7 @@ struct TModeTexts {
   const char* Integral;       // a very long integral
 };
 
-const TModeTexts kModes[] = {
+const TModeTexts Modes[] = {
     {TNumberMode::nmReal, "7", "7.000", "x+1", "2.000",
      "simpson(sin(x)*x, 0, 1, 2000000000, x)"},
     {TNumberMode::nmComplex, "7+i", "7.000 + 1.000 * i", "x+2*i", "1.000 + 2.000 * i",
@@ -198,7 +198,7 @@ TEST_P(Cancel, AnUnsetTokenChangesNothing) {
   EXPECT_TRUE(window.Reports.empty()) << "a short command reports no progress";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Cancel, ::testing::ValuesIn(kModes));
+INSTANTIATE_TEST_SUITE_P(Modes, Cancel, ::testing::ValuesIn(Modes));
 
 // Runs the window's command and cancels it at its fourth progress report.
 void EvaluateToTheFourthReport(TProgressWindow& window) {
@@ -256,7 +256,7 @@ TEST(Progress, AReportsFlagsDoNotReachTheCommand) {
 // outermost integral, rising from report to report, whether that integral is
 // sampled in place or holds another whose samples come and go inside it.
 TEST(Progress, ALongRepetitionReportsThePartOfItsOuterIntegralDone) {
-  for (const TModeTexts& mode : kModes) {
+  for (const TModeTexts& mode : Modes) {
     for (const char* expression :
          {mode.Integral, "simpson(simpson(x*y, 0, 1, 5000, y), 0, 1, 100000000, x)"}) {
       TProgressWindow window(mode.Mode);

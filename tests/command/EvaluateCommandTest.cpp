@@ -252,12 +252,12 @@ TEST(RepeatCountChanged, KeepsAnIntegerAndReplacesAnythingElseByOne) {
 }
 
 // Literals have no exponent part.
-const std::string kHuge = "1" + std::string(400, '0');  // beyond the double range
-const std::string kBig = "1" + std::string(300, '0');   // 1e300
+const std::string Huge = "1" + std::string(400, '0');  // beyond the double range
+const std::string Big = "1" + std::string(300, '0');   // 1e300
 
-const std::vector<std::string> kOverflow = {"error box: Floating point overflow"};
-const std::vector<std::string> kInvalid = {"error box: Invalid floating point operation"};
-const std::vector<std::string> kDivision = {"error box: Floating point division by zero"};
+const std::vector<std::string> Overflow = {"error box: Floating point overflow"};
+const std::vector<std::string> Invalid = {"error box: Invalid floating point operation"};
+const std::vector<std::string> Division = {"error box: Floating point division by zero"};
 
 // Faults that no guard catches end the command at once with the standard
 // error box; what was done before stays, and nothing after happens.
@@ -321,18 +321,18 @@ std::vector<FaultCase> FaultCases() {
   for (TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
     const std::vector<FaultCase> inMode = {
         // The expression's faults, during the parse and during the repetitions.
-        {"HugeLiteral", mode, kHuge, {"0", "0", "0"}, kOverflow},
-        {"HugeLiteralBeforeAParseError", mode, kHuge + " +", {"0", "0", "0"}, kOverflow},
-        {"SquareOverflows", mode, "x*x", {kBig, "0", "0"}, kOverflow},
-        {"RoundBeyond32Bits", mode, "round(x)", {"10000000000", "0", "0"}, kInvalid},
-        {"SimpsonCountZero", mode, "simpson(x, 0, 1, 0, x)", {"0", "0", "0"}, kDivision},
+        {"HugeLiteral", mode, Huge, {"0", "0", "0"}, Overflow},
+        {"HugeLiteralBeforeAParseError", mode, Huge + " +", {"0", "0", "0"}, Overflow},
+        {"SquareOverflows", mode, "x*x", {Big, "0", "0"}, Overflow},
+        {"RoundBeyond32Bits", mode, "round(x)", {"10000000000", "0", "0"}, Invalid},
+        {"SimpsonCountZero", mode, "simpson(x, 0, 1, 0, x)", {"0", "0", "0"}, Division},
         // A value field's faults end the command there; an earlier failed
         // field already reads "Error", a later one is never looked at.
-        {"ValueHugeLiteral", mode, "x", {kHuge, "x", "0"}, kOverflow},
-        {"ValueOverflowsAfterAFailedOne", mode, "x", {"x", kBig + "*" + kBig, "x"},
-         {"box ERROR: Bad variable 1", "value 1 = Error", kOverflow[0]}},
-        {"ValueTruncBeyond32Bits", mode, "x", {"0", "0", "trunc(-10000000000)"}, kInvalid},
-        {"ValueSimpsonCountZero", mode, "x", {"0", "simpson(1, 0, 1, 0, pi)", "0"}, kDivision},
+        {"ValueHugeLiteral", mode, "x", {Huge, "x", "0"}, Overflow},
+        {"ValueOverflowsAfterAFailedOne", mode, "x", {"x", Big + "*" + Big, "x"},
+         {"box ERROR: Bad variable 1", "value 1 = Error", Overflow[0]}},
+        {"ValueTruncBeyond32Bits", mode, "x", {"0", "0", "trunc(-10000000000)"}, Invalid},
+        {"ValueSimpsonCountZero", mode, "x", {"0", "simpson(1, 0, 1, 0, pi)", "0"}, Division},
     };
     cases.insert(cases.end(), inMode.begin(), inMode.end());
   }
@@ -348,14 +348,14 @@ TEST(UnguardedFaultTest, TheFirstFaultOfTheEvaluationIsNamed) {
   for (TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
     TRecordingWindow window;
     window.ModeValue = mode;
-    window.Fields[TField::fdExpression] = kBig + "*" + kBig + " + round(10000000000)";
+    window.Fields[TField::fdExpression] = Big + "*" + Big + " + round(10000000000)";
     TEvaluateCommand command;
     command.Evaluate(window);
-    EXPECT_EQ(window.Log, mode == TNumberMode::nmReal ? kOverflow : kInvalid);
+    EXPECT_EQ(window.Log, mode == TNumberMode::nmReal ? Overflow : Invalid);
     window.Clear();
-    window.Fields[TField::fdExpression] = "round(10000000000) + " + kBig + "*" + kBig;
+    window.Fields[TField::fdExpression] = "round(10000000000) + " + Big + "*" + Big;
     command.Evaluate(window);
-    EXPECT_EQ(window.Log, mode == TNumberMode::nmReal ? kInvalid : kOverflow);
+    EXPECT_EQ(window.Log, mode == TNumberMode::nmReal ? Invalid : Overflow);
   }
 }
 

@@ -16,23 +16,23 @@
 namespace veltrix {
 namespace {
 
-constexpr std::size_t kLength = 10'000'000;
+constexpr std::size_t Length = 10'000'000;
 
 std::string LongSum() {
   std::string text;
-  text.reserve(kLength);
-  while (text.size() + 2 <= kLength) text += "1+";
+  text.reserve(Length);
+  while (text.size() + 2 <= Length) text += "1+";
   return text + "1";
 }
 std::string DeepNesting() {
-  return std::string(kLength / 2, '(') + "1" + std::string(kLength / 2 - 1, ')');
+  return std::string(Length / 2, '(') + "1" + std::string(Length / 2 - 1, ')');
 }
-std::string LongInteger() { return std::string(kLength, '7'); }
-std::string LongOne() { return "1." + std::string(kLength - 2, '0'); }
-std::string LongTiny() { return "0." + std::string(kLength - 3, '0') + "1"; }
-std::string LongName() { return std::string(kLength, 'q'); }
-std::string LongBlanks() { return std::string(kLength, ' ') + "2"; }
-std::string LongBadLetters() { return "x" + std::string(kLength - 1, '1'); }
+std::string LongInteger() { return std::string(Length, '7'); }
+std::string LongOne() { return "1." + std::string(Length - 2, '0'); }
+std::string LongTiny() { return "0." + std::string(Length - 3, '0') + "1"; }
+std::string LongName() { return std::string(Length, 'q'); }
+std::string LongBlanks() { return std::string(Length, ' ') + "2"; }
+std::string LongBadLetters() { return "x" + std::string(Length - 1, '1'); }
 
 // In the expected log, $P and $E stand for the mode's parse and evaluation
 // titles, $A for the case's answer in the mode, and $V for the message of an
@@ -67,7 +67,7 @@ class LargeText : public ::testing::TestWithParam<LargeCase> {};
 TEST_P(LargeText, IsAnsweredWithItsMessageOrResult) {
   const LargeCase& c = GetParam();
   const std::string text = c.make();
-  ASSERT_GE(text.size(), kLength - 1);
+  ASSERT_GE(text.size(), Length - 1);
   for (const TNumberMode mode : {TNumberMode::nmReal, TNumberMode::nmComplex}) {
     SCOPED_TRACE(mode == TNumberMode::nmReal ? "Real" : "Complex");
     TRecordingWindow window;

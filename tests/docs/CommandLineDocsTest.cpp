@@ -86,7 +86,7 @@ TNames PageOptions(const std::string& page) {
   return names;
 }
 
-const std::string kCompletion = VELTRIX_SOURCE_DIR "/data/veltrix-cli.bash";
+const std::string Completion = VELTRIX_SOURCE_DIR "/data/veltrix-cli.bash";
 
 // Runs the completion function once per case in one bash, in the source's
 // data/ folder (for file names); each case is the words after the program
@@ -94,7 +94,7 @@ const std::string kCompletion = VELTRIX_SOURCE_DIR "/data/veltrix-cli.bash";
 // and joined by blanks.
 std::vector<std::string> Complete(const std::vector<std::vector<std::string>>& cases) {
   std::string script = "cd " + Quoted(VELTRIX_SOURCE_DIR "/data") + " && source " +
-                       Quoted(kCompletion) + " || exit 1\n";
+                       Quoted(Completion) + " || exit 1\n";
   for (const std::vector<std::string>& words : cases) {
     script += "COMP_WORDS=(veltrix-cli";
     for (const std::string& word : words) script += " " + Quoted(word);
@@ -173,7 +173,7 @@ TEST(WindowManualPage, NamesEveryOptionOfTheHelp) {
 
 TEST(CliCompletion, KnowsEveryOptionOfTheHelpAndNoOther) {
   const TNames help = HelpOptions(Output(Quoted(VELTRIX_CLI_PATH) + " --help"));
-  const std::string keys = Output("bash -c " + Quoted("source " + Quoted(kCompletion) +
+  const std::string keys = Output("bash -c " + Quoted("source " + Quoted(Completion) +
                                                       " && printf '%s\\n' \"${!_veltrix_cli_options[@]}\""));
   const std::vector<std::string> lines = Lines(keys);
   EXPECT_EQ(TNames(lines.begin(), lines.end()), help);

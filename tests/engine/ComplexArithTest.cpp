@@ -17,8 +17,8 @@
 namespace veltrix {
 namespace {
 
-const double kAbove1e10 = std::nextafter(1e10, 2e10);
-const double kBelow1e10 = std::nextafter(1e-10, 0.0);  // inside the tolerance
+const double Above1e10 = std::nextafter(1e10, 2e10);
+const double Below1e10 = std::nextafter(1e-10, 0.0);  // inside the tolerance
 
 class ComplexArithTest : public ::testing::Test {
  protected:
@@ -69,16 +69,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The double nearest 1e-10 lies just above Tolerance, the next one below inside it.
         DivCase{{1, 0}, {0, 1e-10}, {0, -1e10}, nullptr},
         DivCase{{1, 0}, {-1e-10, 0}, {-1e10, 0}, nullptr},
-        DivCase{{1, 0}, {kBelow1e10, 0}, {0, 0}, "Too small denominator"},
-        DivCase{{1, 0}, {0, -kBelow1e10}, {0, 0}, "Too small denominator"},
+        DivCase{{1, 0}, {Below1e10, 0}, {0, 0}, "Too small denominator"},
+        DivCase{{1, 0}, {0, -Below1e10}, {0, 0}, "Too small denominator"},
         // A part of exactly 1e10 passes, the next double up does not.
         DivCase{{1e10, 0}, {1, 0}, {1e10, 0}, nullptr},
         DivCase{{0, -1e10}, {1, 0}, {0, -1e10}, nullptr},
         DivCase{{1, 0}, {1e10, 0}, {1e-10, 0}, nullptr},
         DivCase{{1e10, 1e10}, {0, 1e-10}, {1e20, -1e20}, nullptr},
-        DivCase{{kAbove1e10, 0}, {1, 0}, {0, 0}, "Too big Numerator"},
-        DivCase{{0, -kAbove1e10}, {1, 0}, {0, 0}, "Too big Numerator"},
-        DivCase{{1, 0}, {0, kAbove1e10}, {0, 0}, "Too big Denominator"},
+        DivCase{{Above1e10, 0}, {1, 0}, {0, 0}, "Too big Numerator"},
+        DivCase{{0, -Above1e10}, {1, 0}, {0, 0}, "Too big Numerator"},
+        DivCase{{1, 0}, {0, Above1e10}, {0, 0}, "Too big Denominator"},
         DivCase{{1, 0}, {-2e10, 0}, {0, 0}, "Too big Denominator"},
         // The numerator is tested first, then the denominator's size, then zero.
         DivCase{{2e10, 0}, {0, 0}, {0, 0}, "Too big Numerator"},
@@ -196,8 +196,8 @@ TEST_P(ComplexOpTest, ComputesEachPartInExtended) {
 
 // (1 + 2^-27)(1 - 2^-27) is 1 - 2^-54: a double product would round it to 1
 // and the real part of the product below would cancel to 0.
-constexpr double kUp = 1 + 0x1p-27;
-constexpr double kDown = 1 - 0x1p-27;
+constexpr double Up = 1 + 0x1p-27;
+constexpr double Down = 1 - 0x1p-27;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComplexOpTest,
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpCase{ComplexSub, {2, 3}, {2, 3}, {0, 0}},
                       OpCase{ComplexMul, {1, 2}, {3, 4}, {-5, 10}},
                       OpCase{ComplexMul, {0, 1}, {0, 1}, {-1, 0}},
-                      OpCase{ComplexMul, {kUp, 1}, {kDown, 1}, {-0x1p-54, 2}},
+                      OpCase{ComplexMul, {Up, 1}, {Down, 1}, {-0x1p-54, 2}},
                       // The squared modulus of the divisor is stored before it divides:
                       // an extended one gives 0.82836680860414558 here.
                       OpCase{ComplexDiv,

@@ -26,7 +26,7 @@
 namespace veltrix {
 namespace {
 
-constexpr int kExpressionsPerMode = 40000;
+constexpr int ExpressionsPerMode = 40000;
 
 // Set for the interpreter's run of the tests: no program runs as machine code.
 bool MachineCodeTurnedOff() {
@@ -34,17 +34,17 @@ bool MachineCodeTurnedOff() {
   return setting != nullptr && std::string(setting) == "0";
 }
 
-const char* const kRealFunctions[] = {
+const char* const RealFunctions[] = {
     "abs", "sqrt", "int", "u1", "u2", "sgn", "round", "trunc", "frac", "sin", "cos", "tan", "asin",
     "acos", "atan", "sinh", "cosh", "tanh", "asinh", "acosh", "atanh", "exp", "ln", "log", "not"};
-const char* const kComplexFunctions[] = {
+const char* const ComplexFunctions[] = {
     "abs", "re", "im", "arg", "sqrt", "int", "u1", "u2", "sgn", "round", "trunc", "frac", "sin",
     "cos", "tan", "asin", "acos", "atan", "sinh", "cosh", "tanh", "asinh", "acosh", "atanh", "exp",
     "ln", "log", "not"};
-const char* const kOperators[] = {"+", "-", "*", "/", "^", "=", "<", ">", "<=", ">=", "&", "|"};
+const char* const Operators[] = {"+", "-", "*", "/", "^", "=", "<", ">", "<=", ">=", "&", "|"};
 // The language writes no exponents: 1e-11, 1e10, 1e20, 1e300 and a
 // subnormal are spelt out.
-const std::string kLiterals[] = {
+const std::string Literals[] = {
     "0", "1", "2", "0.5", "3", "0.00000000001", "10000000000", "1" + std::string(300, '0'),
     "2.5", "2147483648", "0.1", "30", "0." + std::string(322, '0') + "5", "7", "100", "0.7",
     "1.0000000001", "100000000000000000000", "9", "25"};
@@ -64,7 +64,7 @@ class TExpressionMaker {
     switch (Pick(6)) {
       case 0: case 1: return std::string(1, "xyz"[Pick(3)]);
       case 2: return Complex_ ? (Pick(2) ? "i" : "pi") : (Pick(2) ? "pi" : "e");
-      default: return kLiterals[Pick(static_cast<int>(std::size(kLiterals)))];
+      default: return Literals[Pick(static_cast<int>(std::size(Literals)))];
     }
   }
 
@@ -73,8 +73,8 @@ class TExpressionMaker {
     const int next = depth + 1;
     switch (Pick(14)) {
       case 0: case 1: case 2: {
-        const char* name = Complex_ ? kComplexFunctions[Pick(std::size(kComplexFunctions))]
-                                    : kRealFunctions[Pick(std::size(kRealFunctions))];
+        const char* name = Complex_ ? ComplexFunctions[Pick(std::size(ComplexFunctions))]
+                                    : RealFunctions[Pick(std::size(RealFunctions))];
         return std::string(name) + "(" + Expression(next, integrals) + ")";
       }
       case 3: {
@@ -98,11 +98,11 @@ class TExpressionMaker {
         // A chain, whose operands the modes take in opposite orders.
         std::string text = "(" + Expression(next, integrals);
         for (int k = Pick(4) + 2; k > 0; --k)
-          text += kOperators[Pick(4)] + Expression(next, integrals);
+          text += Operators[Pick(4)] + Expression(next, integrals);
         return text + ")";
       }
       default:
-        return "(" + Expression(next, integrals) + kOperators[Pick(std::size(kOperators))] +
+        return "(" + Expression(next, integrals) + Operators[Pick(std::size(Operators))] +
                Expression(next, integrals) + ")";
     }
   }
@@ -112,7 +112,7 @@ class TExpressionMaker {
 };
 
 // Every flag, inexact and underflow included.
-constexpr int kFaultFlags = FE_ALL_EXCEPT;
+constexpr int FaultFlags = FE_ALL_EXCEPT;
 
 template <typename TValue>
 struct TOutcome {
@@ -142,7 +142,7 @@ TOutcome<TValue> Observe(FEvaluate evaluate, FFirst firstFault) {
   std::feclearexcept(FE_ALL_EXCEPT);
   out.value = evaluate();
   KeepValue(out.value);
-  out.flags = std::fetestexcept(kFaultFlags);
+  out.flags = std::fetestexcept(FaultFlags);
   out.flag = EvalError.Flag;
   out.message = EvalError.Message;
   out.answer = Answer(out.value);
@@ -161,12 +161,12 @@ template <typename TValue>
   return ::testing::AssertionSuccess();
 }
 
-const std::array<std::array<double, 3>, 7> kRealValues = {{
+const std::array<std::array<double, 3>, 7> RealValues = {{
     {0, 0, 0}, {1, 2, 3}, {-1, 0.5, 1e-11}, {1e300, -1e300, 2},
     {0.7, 1.3, 2.1}, {1.5707963267948966, -2.5, 1e10}, {1e-320, 31, -0.0},
 }};
 
-const std::array<std::array<TComplex, 3>, 7> kComplexValues = {{
+const std::array<std::array<TComplex, 3>, 7> ComplexValues = {{
     {{{0, 0}, {0, 0}, {0, 0}}}, {{{1, 0}, {2, 0}, {3, 0}}}, {{{0.7, 0.2}, {1.3, -0.4}, {2.1, 0}}},
     {{{1, 1e-11}, {0, 1}, {-1, 0}}}, {{{1e300, 0}, {0, -1e300}, {2, 2}}},
     {{{1.5707963267948966, 0}, {-2.5, 1e10}, {1e-320, 31}}}, {{{-0.0, -0.0}, {0.5, 0.5}, {30, -30}}},
@@ -175,14 +175,14 @@ const std::array<std::array<TComplex, 3>, 7> kComplexValues = {{
 TEST(Differential, RealProgramsMatchTheReferenceWalk) {
   TExpressionMaker maker(false, 1234);
   int compared = 0;
-  for (int n = 0; n < kExpressionsPerMode; ++n) {
+  for (int n = 0; n < ExpressionsPerMode; ++n) {
     const std::string text = maker.Make();
     const TExprTree tree = ParseExpression(TNumberMode::nmReal, text, "xyz");
     if (ParseErrors.HasErrors || tree.Root == nullptr) continue;
     TRealProgram program = CompileReal(tree.Root);
     TRealProgram interpreted = CompileReal(tree.Root, TRunKind::Interpreter);
     ASSERT_EQ(program.RunsMachineCode(), !MachineCodeTurnedOff()) << text;
-    for (const auto& v : kRealValues) {
+    for (const auto& v : RealValues) {
       const auto theirs = Observe<double>(
           [&] { return reference::EvaluateReal(tree.Root, v[0], v[1], v[2]); },
           [&] { return reference::FirstFaultReal(tree.Root, v[0], v[1], v[2]); });
@@ -199,7 +199,7 @@ TEST(Differential, RealProgramsMatchTheReferenceWalk) {
       ++compared;
     }
   }
-  EXPECT_GT(compared, kExpressionsPerMode * 6);  // nearly every text parses
+  EXPECT_GT(compared, ExpressionsPerMode * 6);  // nearly every text parses
 }
 
 // Functions the program computes its own way, over many arguments each: tan
@@ -239,14 +239,14 @@ TEST(Differential, RealFunctionsOfOneArgumentMatchOverManyArguments) {
 TEST(Differential, ComplexProgramsMatchTheReferenceWalk) {
   TExpressionMaker maker(true, 4321);
   int compared = 0;
-  for (int n = 0; n < kExpressionsPerMode; ++n) {
+  for (int n = 0; n < ExpressionsPerMode; ++n) {
     const std::string text = maker.Make();
     const TExprTree tree = ParseExpression(TNumberMode::nmComplex, text, "xyz");
     if (ParseErrors.HasErrors || tree.Root == nullptr) continue;
     TComplexProgram program = CompileComplex(tree.Root);
     TComplexProgram interpreted = CompileComplex(tree.Root, TRunKind::Interpreter);
     ASSERT_EQ(program.RunsMachineCode(), !MachineCodeTurnedOff()) << text;
-    for (const auto& v : kComplexValues) {
+    for (const auto& v : ComplexValues) {
       const auto theirs = Observe<TComplex>(
           [&] { return reference::EvaluateComplex(tree.Root, v[0], v[1], v[2]); },
           [&] { return reference::FirstFaultComplex(tree.Root, v[0], v[1], v[2]); });
@@ -264,7 +264,7 @@ TEST(Differential, ComplexProgramsMatchTheReferenceWalk) {
       ++compared;
     }
   }
-  EXPECT_GT(compared, kExpressionsPerMode * 6);  // nearly every text parses
+  EXPECT_GT(compared, ExpressionsPerMode * 6);  // nearly every text parses
 }
 
 }  // namespace

@@ -17,19 +17,19 @@
 namespace veltrix {
 namespace {
 
-constexpr double kLargest = std::numeric_limits<double>::max();
-constexpr double kSmallestNormal = std::numeric_limits<double>::min();
-constexpr double kSmallestSubnormal = std::numeric_limits<double>::denorm_min();
-constexpr double kTwoTo60 = 0x1p60;    // 1152921504606846976: 19 digits
-constexpr double kTwoTo100 = 0x1p100;  // 1267650600228229401496703205376: 31 digits
-constexpr double kTwoTo120 = 0x1p120;
-const double kBelowTwoTo120 = std::nextafter(kTwoTo120, 0.0);
+constexpr double Largest = std::numeric_limits<double>::max();
+constexpr double SmallestNormal = std::numeric_limits<double>::min();
+constexpr double SmallestSubnormal = std::numeric_limits<double>::denorm_min();
+constexpr double TwoTo60 = 0x1p60;    // 1152921504606846976: 19 digits
+constexpr double TwoTo100 = 0x1p100;  // 1267650600228229401496703205376: 31 digits
+constexpr double TwoTo120 = 0x1p120;
+const double BelowTwoTo120 = std::nextafter(TwoTo120, 0.0);
 // 123456789.0009765625 and 123456789.0029296875: 19 significant digits
 // ending in 5, so each lies exactly halfway at the 18th.
-constexpr double kTieEvenBelow = 123456789.0 + 1.0 / 1024;
-constexpr double kTieEvenAbove = 123456789.0 + 3.0 / 1024;
-const double kNan = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+constexpr double TieEvenBelow = 123456789.0 + 1.0 / 1024;
+constexpr double TieEvenAbove = 123456789.0 + 3.0 / 1024;
+const double Nan = std::numeric_limits<double>::quiet_NaN();
+const double Inf = std::numeric_limits<double>::infinity();
 
 struct RealCase {
   double x;
@@ -86,33 +86,33 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{0.125, 2, "0.13"}, RealCase{-0.125, 2, "-0.13"},
         RealCase{1e15 + 0.5, 0, "1000000000000001"},
         // Exact ties at the 18th digit go to the even digit.
-        RealCase{kTieEvenBelow, 9, "123456789.000976562"},
-        RealCase{kTieEvenAbove, 9, "123456789.002929688"},
-        RealCase{-kTieEvenAbove, 9, "-123456789.002929688"},
-        RealCase{kTieEvenAbove, 8, "123456789.00292969"}));
+        RealCase{TieEvenBelow, 9, "123456789.000976562"},
+        RealCase{TieEvenAbove, 9, "123456789.002929688"},
+        RealCase{-TieEvenAbove, 9, "-123456789.002929688"},
+        RealCase{TieEvenAbove, 8, "123456789.00292969"}));
 
 INSTANTIATE_TEST_SUITE_P(
     SignAndTinyValues, FormatRealTest,
     ::testing::Values(RealCase{-0.0, 0, "-0"}, RealCase{-0.0, 2, "-0.00"},
                       RealCase{0.00005, 4, "0.0001"}, RealCase{-0.00004, 4, "-0.0000"},
-                      RealCase{kSmallestNormal, 0, "0"},
-                      RealCase{-kSmallestNormal, 5, "-0.00000"},
-                      RealCase{kSmallestSubnormal, 9, "0.000000000"},
-                      RealCase{-kSmallestSubnormal, 9, "-0.000000000"}));
+                      RealCase{SmallestNormal, 0, "0"},
+                      RealCase{-SmallestNormal, 5, "-0.00000"},
+                      RealCase{SmallestSubnormal, 9, "0.000000000"},
+                      RealCase{-SmallestSubnormal, 9, "-0.000000000"}));
 
 // Past the 18th significant digit every position shows 0; from 2^120 up the
 // scientific form with two digits.
 INSTANTIATE_TEST_SUITE_P(
     LargeValues, FormatRealTest,
     ::testing::Values(RealCase{123456789012345678.0, 0, "123456789012345680"},
-                      RealCase{kTwoTo60, 2, "1152921504606846980.00"},
-                      RealCase{kTwoTo100, 3, "1267650600228229400000000000000.000"},
+                      RealCase{TwoTo60, 2, "1152921504606846980.00"},
+                      RealCase{TwoTo100, 3, "1267650600228229400000000000000.000"},
                       RealCase{1e20, 2, "100000000000000000000.00"},
                       RealCase{1e36, 1, "1000000000000000040000000000000000000.0"},
-                      RealCase{kBelowTwoTo120, 0, "1329227995784915730000000000000000000"},
-                      RealCase{-kBelowTwoTo120, 1, "-1329227995784915730000000000000000000.0"},
-                      RealCase{kTwoTo120, 3, " 1.3E+0036"}, RealCase{-kTwoTo120, 0, "-1.3E+0036"},
-                      RealCase{kLargest, 2, " 1.8E+0308"}, RealCase{-kLargest, 9, "-1.8E+0308"}));
+                      RealCase{BelowTwoTo120, 0, "1329227995784915730000000000000000000"},
+                      RealCase{-BelowTwoTo120, 1, "-1329227995784915730000000000000000000.0"},
+                      RealCase{TwoTo120, 3, " 1.3E+0036"}, RealCase{-TwoTo120, 0, "-1.3E+0036"},
+                      RealCase{Largest, 2, " 1.8E+0308"}, RealCase{-Largest, 9, "-1.8E+0308"}));
 
 // Beside each half of every decimals count (2.5 and 1234.5 times 10^-d), the
 // double nearest and its two neighbours; values whose 18th significant
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, FixedTextTest,
                                            FixedCase{1.5, 1, -3, "2"},
                                            FixedCase{0.1, 0, 20, "0.10000000000000000600"},
                                            // The scientific form takes its digits from w, not p.
-                                           FixedCase{kTwoTo120, 12, 2, " 1.329E+0036"}));
+                                           FixedCase{TwoTo120, 12, 2, " 1.329E+0036"}));
 
 struct ScientificCase {
   double x;
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 0.0195: one rounding of the exact value, no 18-digit step.
         ScientificCase{9.95, 6, " 9.9E+0000"}, ScientificCase{0.0195, 6, " 1.9E-0002"},
         // An exact tie at the 18th digit goes away from zero here.
-        ScientificCase{kTieEvenBelow, 26, " 1.23456789000976563E+0008"},
+        ScientificCase{TieEvenBelow, 26, " 1.23456789000976563E+0008"},
         ScientificCase{0.000123456789, 14, " 1.23457E-0004"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,12 +310,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScientificCase{0.0, 6, " 0.0E+0000"}, ScientificCase{-0.0, 6, "-0.0E+0000"},
                       // Fewer than two digits are never written; more than 18 are padded.
                       ScientificCase{1.0, -5, " 1.0E+0000"}, ScientificCase{1e40, 0, " 1.0E+0040"},
-                      ScientificCase{kTieEvenBelow, 30, "     1.23456789000976563E+0008"},
-                      ScientificCase{kLargest, 12, " 1.798E+0308"},
-                      ScientificCase{-kLargest, 10, "-1.8E+0308"},
-                      ScientificCase{kSmallestNormal, 6, " 2.2E-0308"},
-                      ScientificCase{kSmallestSubnormal, 10, " 4.9E-0324"},
-                      ScientificCase{-kSmallestSubnormal, 26, "-4.94065645841246544E-0324"}));
+                      ScientificCase{TieEvenBelow, 30, "     1.23456789000976563E+0008"},
+                      ScientificCase{Largest, 12, " 1.798E+0308"},
+                      ScientificCase{-Largest, 10, "-1.8E+0308"},
+                      ScientificCase{SmallestNormal, 6, " 2.2E-0308"},
+                      ScientificCase{SmallestSubnormal, 10, " 4.9E-0324"},
+                      ScientificCase{-SmallestSubnormal, 26, "-4.94065645841246544E-0324"}));
 
 struct ComplexCase {
   TComplex z;
@@ -351,23 +351,23 @@ INSTANTIATE_TEST_SUITE_P(
         // A negative zero is not below zero: " + " and then its own "-".
         ComplexCase{{-1, -0.0}, 2, "-1.00 + -0.00 * i"},
         ComplexCase{{-1, -0.0}, 0, "-1.0E+0000 + -0.0E+0000 * i"},
-        ComplexCase{{2, -kSmallestSubnormal}, 1, "2.0-0.0 * i"},
+        ComplexCase{{2, -SmallestSubnormal}, 1, "2.0-0.0 * i"},
         ComplexCase{{PiD, -PiD}, 9, "3.141592654-3.141592654 * i"},
         ComplexCase{{0.1245, 0.0195}, 3, "0.125 + 0.020 * i"},
         // The fixed form still turns scientific from 2^120 up, with two digits.
-        ComplexCase{{kTwoTo120, -kLargest}, 4, " 1.3E+0036-1.8E+0308 * i"},
-        ComplexCase{{-kTwoTo60, 9.96}, 0, "-1.2E+0018 +  1.0E+0001 * i"}));
+        ComplexCase{{TwoTo120, -Largest}, 4, " 1.3E+0036-1.8E+0308 * i"},
+        ComplexCase{{-TwoTo60, 9.96}, 0, "-1.2E+0018 +  1.0E+0001 * i"}));
 
 // No infinity or not-a-number reaches these from the Evaluate command; should
 // one come, the text names no number and nothing loops or crashes.
 TEST(FormatNotFiniteTest, WritesErrorInPlaceOfTheNumber) {
-  EXPECT_EQ(FormatReal(kInf, 2), "Error");
-  EXPECT_EQ(FormatReal(-kInf, 0), "Error");
-  EXPECT_EQ(FormatReal(kNan, 9), "Error");
-  EXPECT_EQ(FixedText(kNan, 8, 1), "   Error");
-  EXPECT_EQ(ScientificText(-kInf, 10), "     Error");
-  EXPECT_EQ(FormatComplex({1, kNan}, 2), "Error");
-  EXPECT_EQ(FormatComplex({kInf, 1}, 0), "Error");
+  EXPECT_EQ(FormatReal(Inf, 2), "Error");
+  EXPECT_EQ(FormatReal(-Inf, 0), "Error");
+  EXPECT_EQ(FormatReal(Nan, 9), "Error");
+  EXPECT_EQ(FixedText(Nan, 8, 1), "   Error");
+  EXPECT_EQ(ScientificText(-Inf, 10), "     Error");
+  EXPECT_EQ(FormatComplex({1, Nan}, 2), "Error");
+  EXPECT_EQ(FormatComplex({Inf, 1}, 0), "Error");
 }
 
 // The window's toolkit sets the user's locale at start; a decimal comma or

@@ -27,27 +27,27 @@ bool TurnedOff() {
 }
 
 // Arithmetic and an integral, as machine code unless something stops it.
-constexpr const char* kText = "x*2+simpson(x*x, 0, 3, 6, x)";
-constexpr double kX = 1.5;
+constexpr const char* Text = "x*2+simpson(x*x, 0, 3, 6, x)";
+constexpr double X = 1.5;
 
 TEST(MachineCode, RunsUnlessTurnedOffAndAnswersAsTheInterpreter) {
-  const TExprTree tree = ParseInMode(TNumberMode::nmReal, kText, "x");
+  const TExprTree tree = ParseInMode(TNumberMode::nmReal, Text, "x");
   TRealProgram program = CompileReal(tree.Root);
   TRealProgram interpreted = CompileReal(tree.Root, TRunKind::Interpreter);
   EXPECT_EQ(program.RunsMachineCode(), !TurnedOff());
   EXPECT_EQ(program.MachineCodeBytes() > 0, !TurnedOff());
   EXPECT_FALSE(interpreted.RunsMachineCode());
-  const double value = EvaluateReal(program, kX, 0, 0);
+  const double value = EvaluateReal(program, X, 0, 0);
   EXPECT_NEAR(value, 12, 1e-12);
-  EXPECT_TRUE(SameDouble(value, EvaluateReal(interpreted, kX, 0, 0)));
+  EXPECT_TRUE(SameDouble(value, EvaluateReal(interpreted, X, 0, 0)));
 
-  const TExprTree complexTree = ParseInMode(TNumberMode::nmComplex, kText, "x");
+  const TExprTree complexTree = ParseInMode(TNumberMode::nmComplex, Text, "x");
   TComplexProgram complexProgram = CompileComplex(complexTree.Root);
   TComplexProgram complexInterpreted = CompileComplex(complexTree.Root, TRunKind::Interpreter);
   EXPECT_EQ(complexProgram.RunsMachineCode(), !TurnedOff());
   EXPECT_FALSE(complexInterpreted.RunsMachineCode());
-  const TComplex z = EvaluateComplex(complexProgram, {kX, 0}, {}, {});
-  const TComplex w = EvaluateComplex(complexInterpreted, {kX, 0}, {}, {});
+  const TComplex z = EvaluateComplex(complexProgram, {X, 0}, {}, {});
+  const TComplex w = EvaluateComplex(complexInterpreted, {X, 0}, {}, {});
   EXPECT_TRUE(SameDouble(z.re, w.re) && SameDouble(z.im, w.im));
 }
 
@@ -83,12 +83,12 @@ TEST(MachineCode, RefusedExecutableMemoryLeavesTheProgramToTheInterpreter) {
   EXPECT_EXIT(
       {
         if (!RefuseExecutableMemory()) std::_Exit(2);
-        const TExprTree tree = ParseExpression(TNumberMode::nmReal, kText, "x");
+        const TExprTree tree = ParseExpression(TNumberMode::nmReal, Text, "x");
         TRealProgram program = CompileReal(tree.Root);
         TRealProgram interpreter = CompileReal(tree.Root, TRunKind::Interpreter);
         const bool interpreted = !program.RunsMachineCode();
-        const bool same = SameDouble(EvaluateReal(program, kX, 0, 0), EvaluateReal(interpreter, kX, 0, 0));
-        const TFpFault first = FirstFaultReal(program, kX, 0, 0);
+        const bool same = SameDouble(EvaluateReal(program, X, 0, 0), EvaluateReal(interpreter, X, 0, 0));
+        const TFpFault first = FirstFaultReal(program, X, 0, 0);
         std::_Exit(interpreted && same && first == TFpFault::fpNone ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -33,7 +33,7 @@ struct TTrace {
 
 // Texts that leave something in every channel: parse messages, a guarded
 // error, an unguarded fault, and clean values in between.
-const std::vector<std::string> kTexts = {
+const std::vector<std::string> Texts = {
     "x*x+1", "ln(0)+x", "(1", "$2+foo(1)", "1/(x-x)", "sqrt(x-5)*2",
     "simpson(sin(x),x,0,pi,20)", "exp(100000)", "2*", "max(x,3)^2",
 };
@@ -55,24 +55,24 @@ TTrace Trace(const std::string& text, double x) {
 
 TEST(Threads, EachThreadAnswersAsAloneWhileOthersRun) {
   std::vector<TTrace> expected;
-  for (std::size_t i = 0; i < kTexts.size(); ++i) expected.push_back(Trace(kTexts[i], 1.5));
+  for (std::size_t i = 0; i < Texts.size(); ++i) expected.push_back(Trace(Texts[i], 1.5));
 
-  constexpr int kThreads = 4;
-  constexpr int kRounds = 300;
-  std::vector<int> mismatches(kThreads, 0);
+  constexpr int ThreadCount = 4;
+  constexpr int Rounds = 300;
+  std::vector<int> mismatches(ThreadCount, 0);
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < ThreadCount; ++t) {
     threads.emplace_back([&, t] {
       // Each thread starts at another text, so that the channels are busy
       // with different things at the same moment.
-      for (int round = 0; round < kRounds; ++round) {
-        const std::size_t i = (static_cast<std::size_t>(round) + t * 3) % kTexts.size();
-        if (!(Trace(kTexts[i], 1.5) == expected[i])) ++mismatches[t];
+      for (int round = 0; round < Rounds; ++round) {
+        const std::size_t i = (static_cast<std::size_t>(round) + t * 3) % Texts.size();
+        if (!(Trace(Texts[i], 1.5) == expected[i])) ++mismatches[t];
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+  for (int t = 0; t < ThreadCount; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 // One compiled program, many threads at once, each with its own frame:
@@ -96,7 +96,7 @@ void ExpectSharedProgramAnswersAsAlone(TNumberMode mode, TCompile compile, TEval
              first == other.first;
     }
   };
-  constexpr int kPoints = 64;
+  constexpr int Points = 64;
   for (const std::string& text : texts) {
     const TExprTree tree = ParseInMode(mode, text, "xy");
     const TProgram program = compile(tree.Root);
@@ -115,21 +115,21 @@ void ExpectSharedProgramAnswersAsAlone(TNumberMode mode, TCompile compile, TEval
     };
     std::vector<TOutcome> alone;
     TFrame own(program);
-    for (int k = 0; k < kPoints; ++k) alone.push_back(run(own, k));
+    for (int k = 0; k < Points; ++k) alone.push_back(run(own, k));
 
-    constexpr int kThreads = 4;
-    std::vector<int> mismatches(kThreads, 0);
+    constexpr int ThreadCount = 4;
+    std::vector<int> mismatches(ThreadCount, 0);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < ThreadCount; ++t) {
       threads.emplace_back([&, t] {
         TFrame frame;  // made on its first call
         for (int round = 0; round < 20; ++round)
-          for (int k = (t * 7) % kPoints, n = 0; n < kPoints; ++n, k = (k + 1) % kPoints)
+          for (int k = (t * 7) % Points, n = 0; n < Points; ++n, k = (k + 1) % Points)
             if (!(run(frame, k) == alone[static_cast<std::size_t>(k)])) ++mismatches[t];
       });
     }
     for (std::thread& thread : threads) thread.join();
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << text << ", thread " << t;
+    for (int t = 0; t < ThreadCount; ++t) EXPECT_EQ(mismatches[t], 0) << text << ", thread " << t;
   }
 }
 

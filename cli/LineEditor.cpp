@@ -1,12 +1,15 @@
 #include "LineEditor.h"
 
+#include <dlfcn.h>
 #include <histedit.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Completion.h"
@@ -19,6 +22,60 @@ namespace {
 
 constexpr int HistorySize = 1000;
 
+// libedit is opened when a terminal session starts, so that the other forms
+// of veltrix-cli load neither it nor the libraries it brings: each library a
+// process maps costs start-up time.
+struct TLibedit {
+  decltype(&::el_init) Init;
+  decltype(&::el_end) End;
+  decltype(&::el_gets) Gets;
+  decltype(&::el_get) Get;
+  decltype(&::el_set) Set;
+  decltype(&::el_wset) WSet;
+  decltype(&::el_line) Line;
+  decltype(&::el_insertstr) InsertStr;
+  decltype(&::el_source) Source;
+  decltype(&::history_init) HistoryInit;
+  decltype(&::history_end) HistoryEnd;
+  decltype(&::history) History;
+};
+
+// The library's functions, or nullptr with the reason in why; opened once.
+const TLibedit* OpenLibedit(std::string* why = nullptr) {
+  static std::string failure;
+  static const TLibedit* const loaded = []() -> const TLibedit* {
+    void* library = ::dlopen("libedit.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      failure = ::dlerror();
+      return nullptr;
+    }
+    static TLibedit lib;
+    bool found = true;
+    const auto get = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+      found = found && function != nullptr;
+    };
+    get(lib.Init, "el_init");
+    get(lib.End, "el_end");
+    get(lib.Gets, "el_gets");
+    get(lib.Get, "el_get");
+    get(lib.Set, "el_set");
+    get(lib.WSet, "el_wset");
+    get(lib.Line, "el_line");
+    get(lib.InsertStr, "el_insertstr");
+    get(lib.Source, "el_source");
+    get(lib.HistoryInit, "history_init");
+    get(lib.HistoryEnd, "history_end");
+    get(lib.History, "history");
+    if (!found) failure = "libedit.so.2 lacks a function of its interface";
+    return found ? &lib : nullptr;
+  }();
+  if (why != nullptr) *why = failure;
+  return loaded;
+}
+
+const TLibedit& Edit() { return *OpenLibedit(); }
+
 const char* Prompt(EditLine*) { return "> "; }
 
 // Tab: completes the word before the cursor as far as it is certain
@@ -26,19 +83,19 @@ const char* Prompt(EditLine*) { return "> "; }
 // below the line.
 unsigned char Complete(EditLine* editor, int) {
   void* data = nullptr;
-  el_get(editor, EL_CLIENTDATA, &data);
+  Edit().Get(editor, EL_CLIENTDATA, &data);
   const auto* self = static_cast<const TLineEditor*>(data);
-  const LineInfo* info = el_line(editor);
+  const LineInfo* info = Edit().Line(editor);
   const TCompletion completion =
       CompleteAt(std::string_view(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)),
                  self->Mode());
   if (!completion.Insert.empty()) {
-    el_insertstr(editor, completion.Insert.c_str());
+    Edit().InsertStr(editor, completion.Insert.c_str());
     return CC_REFRESH;
   }
   if (completion.Names.empty()) return CC_ERROR;
   FILE* out = nullptr;
-  el_get(editor, EL_GETFP, 1, &out);
+  Edit().Get(editor, EL_GETFP, 1, &out);
   std::string list = "\n";
   for (const std::string& name : completion.Names) list += name + "  ";
   list += "\n";
@@ -48,36 +105,38 @@ unsigned char Complete(EditLine* editor, int) {
 
 }  // namespace
 
+bool TLineEditor::Available(std::string& why) { return OpenLibedit(&why) != nullptr; }
+
 TLineEditor::TLineEditor(std::ostream& warnings, std::function<TNumberMode()> mode)
     : Warnings_(warnings),
       Mode_(std::move(mode)),
       Terminal_(isatty(STDOUT_FILENO) ? stdout : stderr),
       HistoryFile_(DefaultHistoryPath()) {
-  Editor_ = el_init("veltrix-cli", stdin, Terminal_, stderr);
-  History_ = history_init();
+  Editor_ = Edit().Init("veltrix-cli", stdin, Terminal_, stderr);
+  History_ = Edit().HistoryInit();
   HistEvent event;
-  history(History_, &event, H_SETSIZE, HistorySize);
-  history(History_, &event, H_SETUNIQUE, 1);
-  el_set(Editor_, EL_EDITOR, "emacs");
-  el_set(Editor_, EL_CLIENTDATA, this);
+  Edit().History(History_, &event, H_SETSIZE, HistorySize);
+  Edit().History(History_, &event, H_SETUNIQUE, 1);
+  Edit().Set(Editor_, EL_EDITOR, "emacs");
+  Edit().Set(Editor_, EL_CLIENTDATA, this);
   // The editor's own handlers while it reads: after Ctrl-Z and fg (SIGCONT)
   // it puts the terminal back in its mode and redraws the prompt and the
   // line, after SIGWINCH it takes the new width; Ctrl-C still reaches the
   // session's handler.
-  el_set(Editor_, EL_SIGNAL, 1);
-  el_set(Editor_, EL_PROMPT, Prompt);
-  el_set(Editor_, EL_HIST, history, History_);
+  Edit().Set(Editor_, EL_SIGNAL, 1);
+  Edit().Set(Editor_, EL_PROMPT, Prompt);
+  Edit().Set(Editor_, EL_HIST, Edit().History, History_);
   // The wide form: the narrow one copies the name and the help and never
   // frees the copies.
-  el_wset(Editor_, EL_ADDFN, L"veltrix-complete", L"complete a name", Complete);
-  el_set(Editor_, EL_BIND, "^I", "veltrix-complete", nullptr);
-  el_source(Editor_, nullptr);  // the user's ~/.editrc, as every libedit program reads it
+  Edit().WSet(Editor_, EL_ADDFN, L"veltrix-complete", L"complete a name", Complete);
+  Edit().Set(Editor_, EL_BIND, "^I", "veltrix-complete", nullptr);
+  Edit().Source(Editor_, nullptr);  // the user's ~/.editrc, as every libedit program reads it
   if (HistoryFile_.Path().empty()) Warn("no history: neither XDG_STATE_HOME nor HOME is set");
 }
 
 TLineEditor::~TLineEditor() {
-  history_end(History_);
-  el_end(Editor_);
+  Edit().HistoryEnd(History_);
+  Edit().End(Editor_);
 }
 
 void TLineEditor::Warn(const std::string& message) {
@@ -94,8 +153,8 @@ void TLineEditor::LoadHistory() {
   }
   lines.insert(lines.end(), Unsaved_.begin(), Unsaved_.end());
   HistEvent event;
-  history(History_, &event, H_CLEAR);
-  for (const std::string& line : lines) history(History_, &event, H_ENTER, line.c_str());
+  Edit().History(History_, &event, H_CLEAR);
+  for (const std::string& line : lines) Edit().History(History_, &event, H_ENTER, line.c_str());
 }
 
 void TLineEditor::SaveHistory(const std::string& line) {
@@ -113,7 +172,7 @@ TLineSource::TRead TLineEditor::Next(std::string& line) {
   LoadHistory();
   int count = 0;
   errno = 0;
-  const char* text = el_gets(Editor_, &count);
+  const char* text = Edit().Gets(Editor_, &count);
   if (text == nullptr || count <= 0) {
     const bool interrupted = count < 0 && errno == EINTR;
     // The line is left as typed; the next prompt starts below it.

@@ -27,6 +27,9 @@ class TLineEditor final : public TLineSource {
   // warnings get the history warnings; mode tells the session's number
   // mode, whose names Tab completes.
   TLineEditor(std::ostream& warnings, std::function<TNumberMode()> mode);
+  // Whether libedit, opened on the first call, can be used; why not if not.
+  // Only then may an editor be made.
+  static bool Available(std::string& why);
   ~TLineEditor() override;
   TLineEditor(const TLineEditor&) = delete;
   TLineEditor& operator=(const TLineEditor&) = delete;

@@ -40,8 +40,12 @@ int RunSessionFrom(const TCliOptions& options, TOutputWriter& writer, TCancelTok
                    TProgressLine* progress, TCheckedOutput& output) {
   TSession session(options.Settings, writer);
   if (!options.File && isatty(STDIN_FILENO)) {
-    TLineEditor editor(std::cerr, [&session] { return session.Settings().Mode; });
-    return DriveSession(session, editor, cancel, progress, std::cerr, &output);
+    std::string why;
+    if (TLineEditor::Available(why)) {
+      TLineEditor editor(std::cerr, [&session] { return session.Settings().Mode; });
+      return DriveSession(session, editor, cancel, progress, std::cerr, &output);
+    }
+    std::cerr << "veltrix-cli: no line editing: " << why << '\n';
   }
   const bool fromStdin = !options.File || *options.File == "-";
   const std::string name = fromStdin ? std::string(StandardInputName) : *options.File;

@@ -159,6 +159,10 @@ check "the picture where the window looks" cmp -s data/veltrix.gif "$bin/../shar
 check "the window's path to the picture" perl -0777 -ne \
   'exit(index($_, join("", map { "$_\0" } split //, "../share/veltrix/veltrix.gif")) < 0)' "$bin/veltrix"
 
+# veltrix-cli opens libedit itself for a terminal session, so no shlibs
+# dependency names it.
+check "veltrix depends on libedit2" depends_on veltrix Depends libedit2
+
 # libveltrix-dev with the library it depends on, as apt would install them.
 dev=$root/dev
 for name in libveltrix0 libveltrix-dev; do dpkg-deb -x "${deb[$name]}" "$dev"; done

@@ -1,6 +1,8 @@
 #include "Sweep.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <charconv>
@@ -147,6 +149,16 @@ class TAddressReserve {
   void* At_;
 };
 
+// Under a limit on the address space, each thread's heap of its own (glibc
+// reserves 64 MB for one at a time) would take the room the threads need, and
+// once none can be made every allocation takes a mapping of its own; the
+// workers share the main heap then.
+void ShareHeapUnderAddressLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
 struct TChunk {
   std::vector<TPointResult> Points;
   std::int64_t Count = 0;  // points computed; fewer than asked when stopped
@@ -243,6 +255,7 @@ class TSweepRun {
     {
       // The slots wait for the count of workers; the workers wait for the lock.
       const std::lock_guard lock(Mutex_);
+      ShareHeapUnderAddressLimit();
       {
         const TAddressReserve reserve(std::min<std::size_t>(jobs, 64) * (std::size_t{1} << 20));
         try {

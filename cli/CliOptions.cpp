@@ -333,7 +333,7 @@ Options:
       --ylabel TEXT      the y axis' title (default: "value"; a heat map: the second letter)
       --yrange LO:HI     the value axis' range (a heat map: the colour's), numbers
                          with LO below HI; a curve is clipped at the frame
-      --log AXES         log scale for x, y or xy (curves), or c (a heat map's colour)
+      --log AXES         log scale for x, y or xy, and c (a heat map's colour)
       --plot-scale F     text sizes and line widths times F, 0.25 to 8 (default: from
                          the size, 1 up to 800x500)
   -j, --jobs N           worker threads of a sweep (default: one per hardware thread)

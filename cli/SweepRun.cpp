@@ -87,8 +87,6 @@ std::optional<TRefusal> ReadPlotSetup(const TCliOptions& options, const TSweepPl
     const auto log = ReadPlotLog(*options.Log);
     if (!log) return TRefusal{"--log '" + *options.Log + "': must be x, y, xy or c"};
     if (log->Colour && !heat) return TRefusal{"--log c needs two sweeps: it is a heat map's colour"};
-    if ((log->X || log->Y) && heat)
-      return TRefusal{"--log '" + *options.Log + "': a heat map's axes are linear; --log c sets its colour"};
     setup.Log = *log;
   }
   if (options.PlotScale) {

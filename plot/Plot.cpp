@@ -113,7 +113,9 @@ struct THeatSide {
   std::vector<std::int64_t> Kept;
   long double Low = 0, High = 1;  // the axis: each point's cell centred on it
 
-  THeatSide(const TSweepAxis& axis, int cells) : Axis(axis) {
+  bool Log = false;  // cells placed by log10 of their points; non-positive points are gaps
+
+  THeatSide(const TSweepAxis& axis, int cells, bool log) : Axis(axis), Log(log) {
     const std::int64_t points = axis.Steps + 1;
     const long double from = std::min(axis.From, axis.To), to = std::max(axis.From, axis.To);
     const long double half = (to - from) / axis.Steps / 2;
@@ -127,14 +129,41 @@ struct THeatSide {
     }
     if (points <= cells) {
       for (std::int64_t k = 0; k < points; ++k) Kept.push_back(k);
-      return;
+    } else {
+      KeepNearest(points, cells);
     }
+    if (Log) LogEnds();
+  }
+
+  void KeepNearest(std::int64_t points, int cells) {
     for (int c = 0; c < cells; ++c) {
       // Cell c's centre lies in the cell of step floor((c + 1/2) * points / cells), low values first.
       std::int64_t k = static_cast<std::int64_t>((2 * static_cast<long double>(c) + 1) * points / (2 * cells));
-      k = std::clamp<std::int64_t>(k, 0, axis.Steps);
+      k = std::clamp<std::int64_t>(k, 0, Axis.Steps);
       if (Kept.empty() || Kept.back() != k) Kept.push_back(k);
     }
+  }
+
+  // On a log axis the ends lie half a neighbour's distance (in log10) beyond
+  // the least and greatest positive kept points; with none, 1..10.
+  void LogEnds() {
+    int first = 0;
+    while (first < Cells() && At(first) <= 0) ++first;
+    if (first == Cells()) {
+      Low = 1, High = 10;
+      return;
+    }
+    const long double lo = std::log10(At(first)), hi = std::log10(At(Cells() - 1));
+    const long double half = first + 1 < Cells() ? (std::log10(At(first + 1)) - lo) / 2 : 0.5L;
+    const long double top = first + 1 < Cells() ? (hi - std::log10(At(Cells() - 2))) / 2 : 0.5L;
+    Low = std::pow(10.0L, lo - half);
+    High = std::pow(10.0L, hi + top);
+  }
+  // Whether slot s has no place on the axis (a non-positive point on a log axis).
+  bool Gap(int s) const { return Log && At(s) <= 0; }
+  // The same for the sweep's step (kept or not).
+  bool GapAt(std::int64_t step) const {
+    return Log && Axis.From + (Axis.To - Axis.From) * step / Axis.Steps <= 0;
   }
 
   // The step's place among the kept ones, counted from low values; -1 when not kept.
@@ -270,8 +299,8 @@ struct TPlot::TState {
     XTitle = Shown(Setup.XLabel ? *Setup.XLabel : Setup.Axes[0].Letter);
     YTitle = Shown(Setup.YLabel ? *Setup.YLabel : Heat ? Setup.Axes[1].Letter : "value");
     if (Heat) {
-      Across.emplace(Setup.Axes[0], std::min(Setup.Size.Width, MaxHeatCells));
-      Up.emplace(Setup.Axes[1], std::min(Setup.Size.Height, MaxHeatCells));
+      Across.emplace(Setup.Axes[0], std::min(Setup.Size.Width, MaxHeatCells), Setup.Log.X);
+      Up.emplace(Setup.Axes[1], std::min(Setup.Size.Height, MaxHeatCells), Setup.Log.Y);
       Cells.resize(static_cast<std::size_t>(Across->Cells()) * static_cast<std::size_t>(Up->Cells()));
       return;
     }
@@ -346,7 +375,8 @@ struct TPlot::TState {
                                 ? std::hypot(static_cast<long double>(point.Value.re),
                                              static_cast<long double>(point.Value.im))
                                 : static_cast<long double>(point.Value.re);
-      const bool good = point.Status == 0 && (!Setup.Log.Colour || v > 0);
+      const bool placed = !Across->GapAt(Index / inner) && !Up->GapAt(Index % inner);
+      const bool good = point.Status == 0 && (!Setup.Log.Colour || v > 0) && placed;
       ++Values;
       if (point.Status != 0)
         ++NoValue;
@@ -413,11 +443,11 @@ struct TPlot::TState {
   }
 
   TAxisRequest AcrossRequest() const {
-    if (Heat) return {Across->Low, Across->High, false, false};
+    if (Heat) return {Across->Low, Across->High, Setup.Log.X, false};
     return {XLow, XHigh, Setup.Log.X, false};
   }
   TAxisRequest UpRequest() const {
-    if (Heat) return {Up->Low, Up->High, false, false};
+    if (Heat) return {Up->Low, Up->High, Setup.Log.Y, false};
     return ValueRequest();
   }
 
@@ -709,14 +739,21 @@ struct TPlot::TState {
 
   // Slot s's cell along a side: from the midpoint with the slot before to
   // the midpoint with the slot after, the ends at the axis' ends.
+  // On a log side the midpoints are taken in log10 (a geometric mean).
   static std::pair<long double, long double> CellSpan(const THeatSide& side, int s) {
     const long double at = side.At(s);
-    const long double before = s == 0 ? side.Low : (side.At(s - 1) + at) / 2;
-    const long double after = s + 1 == side.Cells() ? side.High : (at + side.At(s + 1)) / 2;
+    const auto mid = [&](long double a, long double b) {
+      return side.Log ? std::sqrt(a) * std::sqrt(b) : (a + b) / 2;
+    };
+    const bool firstPlaced = s == 0 || side.Gap(s - 1);
+    const long double before = firstPlaced ? side.Low : mid(side.At(s - 1), at);
+    const long double after = s + 1 == side.Cells() ? side.High : mid(at, side.At(s + 1));
     return {before, after};
   }
 
+  // Cells on a log side are not evenly spread, so they are drawn one by one.
   bool CellRectangles() const {
+    if (Across->Log || Up->Log) return true;
     return Format == TPlotFormat::pfSvg && Across->Cells() <= MaxSvgCells && Up->Cells() <= MaxSvgCells;
   }
 
@@ -726,9 +763,11 @@ struct TPlot::TState {
       p.setPen(Qt::NoPen);
       p.setRenderHint(QPainter::Antialiasing, false);
       for (int cy = 0; cy < Up->Cells(); ++cy) {
+        if (Up->Gap(cy)) continue;
         const auto [low, high] = CellSpan(*Up, cy);
         const double top = Along(r, layout.Y, high, true), bottom = Along(r, layout.Y, low, true);
         for (int cx = 0; cx < Across->Cells(); ++cx) {
+          if (Across->Gap(cx)) continue;
           const auto [from, to] = CellSpan(*Across, cx);
           const double left = Along(r, layout.X, from, false), right = Along(r, layout.X, to, false);
           p.setBrush(CellColour(layout, cx, cy));

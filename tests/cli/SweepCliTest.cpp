@@ -170,8 +170,6 @@ TEST_F(SweepCli, RefusesBadInputWithOneLineAndWritesNothing) {
        "--yrange '0:1e999': must be LO:HI, two numbers with LO below HI"},
       {{"-s", "x=0:1:4", "--plot", png, "--log", "z"}, "--log 'z': must be x, y, xy or c"},
       {{"-s", "x=0:1:4", "--plot", png, "--log", "c"}, "--log c needs two sweeps: it is a heat map's colour"},
-      {{"-s", "x=0:1:4", "-s", "y=0:1:4", "--plot", png, "--log", "x"},
-       "--log 'x': a heat map's axes are linear; --log c sets its colour"},
       {{"-s", "x=0:1:4", "--plot", png, "--plot-scale", "9"}, "--plot-scale '9': must be a number from 0.25 to 8"},
       {{"-s", "x=0:1:4", "--title", "t"}, "--title needs --plot"},
       {{"-s", "x=0:1:4", "--log", "y"}, "--log needs --plot"},

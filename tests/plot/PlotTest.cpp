@@ -243,6 +243,22 @@ TEST_F(PlotTest, EachHeatMapCellIsCentredOnItsPoint) {
   }
 }
 
+TEST_F(PlotTest, OnALogAxisHeatMapCellsAreCentredInLogAndZeroIsAGap) {
+  // x = 1, 2, 3 on a log axis: cell edges at the geometric means, so the
+  // cells take 42%, 33% and 25% of the width (not a third each); x = 0 is a gap.
+  const TPlotArea area = Draw(TNumberMode::nmReal, "x", {"x=0:3:3", "y=0:1:1"}, "logcells.png", {600, 300},
+                              [](TPlotSetup& setup) { setup.Log.X = true; });
+  EXPECT_EQ(NotDrawn, 2);
+  const QImage image = Image("logcells.png");
+  const int y = area.Top + area.Height / 2;
+  const auto at = [&](double f) { return image.pixelColor(area.Left + static_cast<int>(area.Width * f), y); };
+  EXPECT_EQ(at(0.02), at(0.40));
+  EXPECT_NE(at(0.40), at(0.44));
+  EXPECT_EQ(at(0.44), at(0.73));
+  EXPECT_NE(at(0.73), at(0.77));
+  EXPECT_EQ(at(0.77), at(0.98));
+}
+
 TEST_F(PlotTest, MorePointsThanPixelsShowPointsNotTheirMeans) {
   // cos(pi*x) at the integers is 1 and -1 in turn: each pixel shows one
   // point, in one of the scale's two end colours; means would be grey-green.

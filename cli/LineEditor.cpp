@@ -24,20 +24,17 @@ constexpr int HistorySize = 1000;
 
 // libedit is opened when a terminal session starts, so that the other forms
 // of veltrix-cli load neither it nor the libraries it brings: each library a
-// process maps costs start-up time.
+// process maps costs start-up time. Each function the editor calls, as its
+// member of TLibedit and its name in the library:
+#define VELTRIX_LIBEDIT_FUNCTIONS(X)                                           \
+  X(Init, el_init) X(End, el_end) X(Gets, el_gets) X(Get, el_get) X(Set, el_set) \
+  X(WSet, el_wset) X(Line, el_line) X(InsertStr, el_insertstr) X(Source, el_source) \
+  X(HistoryInit, history_init) X(HistoryEnd, history_end) X(History, history)
+
 struct TLibedit {
-  decltype(&::el_init) Init;
-  decltype(&::el_end) End;
-  decltype(&::el_gets) Gets;
-  decltype(&::el_get) Get;
-  decltype(&::el_set) Set;
-  decltype(&::el_wset) WSet;
-  decltype(&::el_line) Line;
-  decltype(&::el_insertstr) InsertStr;
-  decltype(&::el_source) Source;
-  decltype(&::history_init) HistoryInit;
-  decltype(&::history_end) HistoryEnd;
-  decltype(&::history) History;
+#define VELTRIX_MEMBER(member, function) decltype(&::function) member;
+  VELTRIX_LIBEDIT_FUNCTIONS(VELTRIX_MEMBER)
+#undef VELTRIX_MEMBER
 };
 
 // The library's functions, or nullptr with the reason in why; opened once.
@@ -55,18 +52,9 @@ const TLibedit* OpenLibedit(std::string* why = nullptr) {
       function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
       found = found && function != nullptr;
     };
-    get(lib.Init, "el_init");
-    get(lib.End, "el_end");
-    get(lib.Gets, "el_gets");
-    get(lib.Get, "el_get");
-    get(lib.Set, "el_set");
-    get(lib.WSet, "el_wset");
-    get(lib.Line, "el_line");
-    get(lib.InsertStr, "el_insertstr");
-    get(lib.Source, "el_source");
-    get(lib.HistoryInit, "history_init");
-    get(lib.HistoryEnd, "history_end");
-    get(lib.History, "history");
+#define VELTRIX_LOOK_UP(member, function) get(lib.member, #function);
+    VELTRIX_LIBEDIT_FUNCTIONS(VELTRIX_LOOK_UP)
+#undef VELTRIX_LOOK_UP
     if (!found) failure = "libedit.so.2 lacks a function of its interface";
     return found ? &lib : nullptr;
   }();

@@ -36,13 +36,15 @@ void TProgressMonitor::Tick() {
 
 void TProgressMonitor::Report(TClock::time_point now) {
   if (now < NextReport_ || !Report_) return;
-  NextReport_ = now + ReportInterval;
   // The report may compute in floating point; the job's flags are read after
   // it and must show only the job's own faults.
   std::fexcept_t flags;
   std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
   Report_(Done_, Total_);
   std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  // From the report's end: a report that took long to start must not bring
+  // the next one closer than the interval to it.
+  NextReport_ = TClock::now() + ReportInterval;
 }
 
 }  // namespace veltrix

@@ -66,7 +66,12 @@ readable_test_names() {
 scripts/setup.sh
 for stage in "${stages[@]}"; do
   case "$stage" in
-    default) cmake --workflow --preset default && readable_test_names ;;
+    # One command a line: set -e does not end the script at a failure on
+    # the left of &&, so a failed stage would pass as the next one's status.
+    default)
+      cmake --workflow --preset default
+      readable_test_names
+      ;;
     python) python_tests ;;
     package) scripts/check-package.sh ;;
     asan) cmake --workflow --preset asan ;;

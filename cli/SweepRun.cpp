@@ -85,7 +85,7 @@ std::optional<TRefusal> ReadPlotSetup(const TCliOptions& options, const TSweepPl
   }
   if (options.Log) {
     const auto log = ReadPlotLog(*options.Log);
-    if (!log) return TRefusal{"--log '" + *options.Log + "': must be x, y, xy or c"};
+    if (!log) return TRefusal{"--log '" + *options.Log + "': must be x, y and c, each at most once (x, y, xy, c, xc, yc, xyc)"};
     if (log->Colour && !heat) return TRefusal{"--log c needs two sweeps: it is a heat map's colour"};
     setup.Log = *log;
   }

@@ -20,7 +20,7 @@ declare -gA _veltrix_cli_options=(
   [--plot]=file
   [--plot-size]=text
   [--title]=text [--xlabel]=text [--ylabel]=text [--yrange]=text
-  [--log]='x y xy c'
+  [--log]='x y xy c xc yc xyc'
   [--plot-scale]=text
   [-j]=text [--jobs]=text
   [-h]=- [--help]=-

@@ -372,26 +372,12 @@ TComplexProgram CompileComplex(const TExprNode* root, TRunKind kind) {
 
 TComplex EvaluateComplexFitting(const TComplexProgram& program, TComplexFrame& frame,
                                 TComplex value1, TComplex value2, TComplex value3) {
-  if (program.Machine_ != nullptr) {
-    frame.Frame_.Fit(program.Code_);
-    return program.Machine_->RunPlain(frame.Frame_, value1, value2, value3);
-  }
-  return EvaluatePlain<TMachine<TComplex>>(program.Code_, frame.Frame_, value1, value2, value3);
+  return RunFitting(program.Code_, program.Machine_.get(), frame.Frame_, value1, value2, value3);
 }
 
 TFpFault FirstFaultComplex(const TComplexProgram& program, TComplexFrame& frame, TComplex value1,
-                        TComplex value2, TComplex value3) {
-  if (program.Machine_ != nullptr) {
-    ClearFpFaults();
-    TFrame<TComplex>& f = frame.Frame_;
-    f.Fit(program.Code_);
-    f.Slots[0] = value1;
-    f.Slots[1] = value2;
-    f.Slots[2] = value3;
-    TRun<true> run;
-    if (program.Machine_->RunChecked(program.Code_, f, run)) return run.First;
-  }
-  return EvaluateChecked<TMachine<TComplex>>(program.Code_, frame.Frame_, value1, value2, value3);
+                           TComplex value2, TComplex value3) {
+  return FirstFaultOf(program.Code_, program.Machine_.get(), frame.Frame_, value1, value2, value3);
 }
 
 TFpFault FirstFaultComplex(TComplexProgram& program, TComplex value1, TComplex value2, TComplex value3) {

@@ -58,6 +58,34 @@ class TMachineCode {
   mutable std::unique_ptr<TBody> Checked_;
 };
 
+// A program's runs in either mode, on its machine code where it has one and
+// on the interpreter otherwise; the frame is fitted to the program first.
+template <typename TValue>
+TValue RunFitting(const TCode<TValue>& code, const TMachineCode<TValue>* machine,
+                  TFrame<TValue>& frame, TValue value1, TValue value2, TValue value3) {
+  if (machine != nullptr) {
+    frame.Fit(code);
+    return machine->RunPlain(frame, value1, value2, value3);
+  }
+  return EvaluatePlain<TMachine<TValue>>(code, frame, value1, value2, value3);
+}
+
+// The first fault of one evaluation, by the checked run.
+template <typename TValue>
+TFpFault FirstFaultOf(const TCode<TValue>& code, const TMachineCode<TValue>* machine,
+                      TFrame<TValue>& frame, TValue value1, TValue value2, TValue value3) {
+  if (machine != nullptr) {
+    ClearFpFaults();
+    frame.Fit(code);
+    frame.Slots[0] = value1;
+    frame.Slots[1] = value2;
+    frame.Slots[2] = value3;
+    TRun<true> run;
+    if (machine->RunChecked(code, frame, run)) return run.First;
+  }
+  return EvaluateChecked<TMachine<TValue>>(code, frame, value1, value2, value3);
+}
+
 // Whether VELTRIX_JIT=0 turns machine code off.
 bool MachineCodeTurnedOff();
 

@@ -348,39 +348,15 @@ TRealProgram CompileReal(const TExprNode* root, TRunKind kind) {
   return program;
 }
 
-namespace {
-
-void PutValues(TFrame<double>& frame, double value1, double value2, double value3) {
-  double* const f = frame.Slots.data();
-  f[0] = value1;
-  f[1] = value2;
-  f[2] = value3;
-}
-
-}  // namespace
-
 double EvaluateRealFitting(const TRealProgram& program, TRealFrame& frame, double value1,
                            double value2, double value3) {
-  if (program.Machine_ != nullptr) {
-    frame.Frame_.Fit(program.Code_);
-    return program.Machine_->RunPlain(frame.Frame_, value1, value2, value3);
-  }
-  return EvaluatePlain<TMachine<double>>(program.Code_, frame.Frame_, value1, value2, value3);
+  return RunFitting(program.Code_, program.Machine_.get(), frame.Frame_, value1, value2, value3);
 }
 
 TFpFault FirstFaultReal(const TRealProgram& program, TRealFrame& frame, double value1,
                         double value2, double value3) {
-  if (program.Machine_ != nullptr) {
-    ClearFpFaults();
-    TFrame<double>& f = frame.Frame_;
-    f.Fit(program.Code_);
-    PutValues(f, value1, value2, value3);
-    TRun<true> run;
-    if (program.Machine_->RunChecked(program.Code_, f, run)) return run.First;
-  }
-  return EvaluateChecked<TMachine<double>>(program.Code_, frame.Frame_, value1, value2, value3);
+  return FirstFaultOf(program.Code_, program.Machine_.get(), frame.Frame_, value1, value2, value3);
 }
-
 
 TFpFault FirstFaultReal(TRealProgram& program, double value1, double value2, double value3) {
   return FirstFaultReal(program, program.Own_, value1, value2, value3);

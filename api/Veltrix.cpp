@@ -85,43 +85,64 @@ const typename Pieces::TProgram& ProgramOf(const vx_expression& e) {
     return e.Complex;
 }
 
-// Stops an evaluation once the caller's flag is set; the integrals poll it.
+// Stops an evaluation once the caller's flag is set, or another worker has
+// stopped; the integrals poll it.
 class TStopMonitor final : public TEvaluationMonitor {
  public:
-  explicit TStopMonitor(const volatile int* stop) : Stop_(stop) {}
+  TStopMonitor(const volatile int* stop, const std::atomic<bool>& others)
+      : Stop_(stop), Others_(others) {}
   bool Poll() override {
     // An atomic read, so that another thread may set the flag with an
     // atomic store and a signal handler with a plain one.
-    if (Stop_ != nullptr && __atomic_load_n(Stop_, __ATOMIC_RELAXED) != 0) Stopped_ = true;
+    if ((Stop_ != nullptr && __atomic_load_n(Stop_, __ATOMIC_RELAXED) != 0) ||
+        Others_.load(std::memory_order_relaxed))
+      Stopped_ = true;
     return Stopped_;
   }
   bool Stopped() { return Poll(); }
+  // Whether a poll said stop, without polling again: after a row, whether
+  // an integral of it was cut short.
+  bool StoppedInside() const { return Stopped_; }
 
  private:
   const volatile int* Stop_;
+  const std::atomic<bool>& Others_;
   bool Stopped_ = false;
 };
 
-// One repetition of the Evaluate command on the thread's frame, in an
-// environment that TFpEnvironmentScope has set up, whose flags are clear.
-// The program is shared and never written; everything a call writes is in
-// the frame. error is the thread's EvalError, looked up once by the caller:
-// from a shared library each lookup of a thread-local costs a call.
+template <typename Pieces>
+vx_result AnswerResult(const typename Pieces::TValue& value, const TEvalError& error) {
+  const int code = EvalErrorCode(error);
+  return {code < 0 ? StatusAnswer : StatusEvalError, ValueOf(value), code, 0};
+}
+
+// One evaluation of a row whose values are finite, on the thread's frame,
+// in an environment that TFpEnvironmentScope has set up; a fault it meets
+// is left on the flags for the caller to read. The program is shared and
+// never written; everything a call writes is in the frame. error is the
+// thread's EvalError, looked up once by the caller: from a shared library
+// each lookup of a thread-local costs a call.
+template <typename Pieces>
+typename Pieces::TValue EvaluateValues(const vx_expression& e, typename Pieces::TFrame& frame,
+                                       TEvalError& error, const vx_value* row) {
+  error.Flag = false;
+  return EvaluateTree<Pieces>(ProgramOf<Pieces>(e), ValuesOf<Pieces>(row), frame);
+}
+
+// One repetition of the Evaluate command, with the fault named, in an
+// environment whose fault flags are clear.
 template <typename Pieces>
 vx_result EvaluateRow(const vx_expression& e, typename Pieces::TFrame& frame, TEvalError& error,
                       const vx_value* row) {
   if (e.ParseFault != TFpFault::fpNone) return FaultResult(e.ParseFault);
   if (!Finite<Pieces>(row)) return FaultResult(TFpFault::fpInvalid);
-  const TValues<Pieces> values = ValuesOf<Pieces>(row);
-  const typename Pieces::TProgram& program = ProgramOf<Pieces>(e);
-  error.Flag = false;
-  const auto value = EvaluateTree<Pieces>(program, values, frame);
+  const auto value = EvaluateValues<Pieces>(e, frame, error, row);
   if (AnyFpFaultFlag()) {
-    const TFpFault fault = EvaluationFault<Pieces>(program, values, frame);
+    const TFpFault fault =
+        EvaluationFault<Pieces>(ProgramOf<Pieces>(e), ValuesOf<Pieces>(row), frame);
     if (fault != TFpFault::fpNone) return FaultResult(fault);
   }
-  const int code = EvalErrorCode(error);
-  return {code < 0 ? StatusAnswer : StatusEvalError, ValueOf(value), code, 0};
+  return AnswerResult<Pieces>(value, error);
 }
 
 // The thread's EvalError, reached once per run of rows. Kept out of
@@ -142,38 +163,102 @@ vx_result EvaluateOne(const vx_expression& e, const vx_value* row) {
   return EvaluateRow<Pieces>(e, ThreadFrame<Pieces>(), ThreadEvalError(), row);
 }
 
+// How many rows go between two readings of the flags and of the stop flag,
+// and how many rows a worker takes at a time. Reading the flags waits for
+// every operation before it, so that read after every row would keep one
+// row's arithmetic from overlapping the next one's: short rows are read in
+// runs. A run of long rows would put off a stop, so runs shorten as
+// programs grow; an integral polls the stop flag itself, and its rows, long
+// and uneven, are taken a few at a time.
+struct TRowPace {
+  std::size_t Run = 1;
+  std::size_t Take = 16;
+};
+
+template <typename Pieces>
+TRowPace RowPace(const typename Pieces::TProgram& program) {
+  if (program.HoldsIntegral()) return {};
+  constexpr std::size_t LongestRun = 32, RunInstructions = 2048;
+  const std::size_t run = std::clamp<std::size_t>(
+      RunInstructions / std::max<std::size_t>(program.InstructionCount(), 1), 1, LongestRun);
+  return {run, 8 * run};
+}
+
+// The rows [first, last) of a worker, in runs whose flags are read once. A
+// run that raised a fault is evaluated again row by row, which names each
+// row's fault; so is the run after it, since faults come in clusters. False
+// when a stop interrupted a row: the rows from it on, and those of its run
+// that were not checked, are left unfinished.
+template <typename Pieces>
+bool EvaluateSpan(const vx_expression& e, typename Pieces::TFrame& frame, TEvalError& error,
+                  TStopMonitor& monitor, const TRowPace& pace, const vx_value* values,
+                  vx_result* results, std::size_t first, std::size_t last) {
+  bool checkRows = false;
+  for (std::size_t run = first; run < last; run += pace.Run) {
+    const std::size_t end = std::min(last, run + pace.Run);
+    if (monitor.Stopped()) {
+      std::fill(results + run, results + last, UnfinishedResult);
+      return false;
+    }
+    if (!checkRows) {
+      for (std::size_t row = run; row < end; ++row) {
+        const vx_value* v = values + 3 * row;
+        if (!Finite<Pieces>(v)) {
+          results[row] = FaultResult(TFpFault::fpInvalid);
+          continue;
+        }
+        const auto value = EvaluateValues<Pieces>(e, frame, error, v);
+        if (monitor.StoppedInside()) {
+          std::fill(results + (AnyFpFaultFlag() ? run : row), results + last, UnfinishedResult);
+          return false;
+        }
+        results[row] = AnswerResult<Pieces>(value, error);
+      }
+      if (!AnyFpFaultFlag()) continue;
+      TFpEnvironmentScope::ClearFlags();
+    }
+    checkRows = false;
+    for (std::size_t row = run; row < end; ++row) {
+      // Only the faults' flags are read within the scope, so the others
+      // may stay up from row to row.
+      if (AnyFpFaultFlag()) {
+        TFpEnvironmentScope::ClearFlags();
+        checkRows = true;
+      }
+      const vx_result result = EvaluateRow<Pieces>(e, frame, error, values + 3 * row);
+      if (monitor.StoppedInside()) {
+        std::fill(results + row, results + last, UnfinishedResult);
+        return false;
+      }
+      results[row] = result;
+    }
+    if (AnyFpFaultFlag()) {
+      TFpEnvironmentScope::ClearFlags();
+      checkRows = true;
+    }
+  }
+  return true;
+}
+
 // The rows from next on, taken a few at a time by each worker, until none
-// is left or stop is set. A row that a stop interrupted keeps the
-// unfinished result written before.
+// is left or stop is set.
 template <typename Pieces>
 void EvaluateRows(const vx_expression& e, std::size_t count, const vx_value* values,
                   vx_result* results, std::atomic<std::size_t>& next, const volatile int* stop,
                   std::atomic<bool>& stopped) {
   const TFpEnvironmentScope environment;
-  TStopMonitor monitor(stop);
+  TStopMonitor monitor(stop, stopped);
   const TMonitorScope scope(&monitor);
   typename Pieces::TFrame frame(ProgramOf<Pieces>(e));
   TEvalError& error = ThreadEvalError();
-  constexpr std::size_t Batch = 16;
+  const TRowPace pace = RowPace<Pieces>(ProgramOf<Pieces>(e));
   for (;;) {
-    const std::size_t first = next.fetch_add(Batch, std::memory_order_relaxed);
+    const std::size_t first = next.fetch_add(pace.Take, std::memory_order_relaxed);
     if (first >= count) return;
-    const std::size_t last = std::min(count, first + Batch);
-    for (std::size_t row = first; row < last; ++row) {
-      if (monitor.Stopped() || stopped.load(std::memory_order_relaxed)) {
-        stopped.store(true, std::memory_order_relaxed);
-        return;
-      }
-      // Only the faults' flags are read within the scope, so the others
-      // may stay up from row to row; clearing them every row would cost
-      // more than a short evaluation.
-      if (AnyFpFaultFlag()) TFpEnvironmentScope::ClearFlags();
-      const vx_result result = EvaluateRow<Pieces>(e, frame, error, values + 3 * row);
-      if (monitor.Stopped()) {
-        stopped.store(true, std::memory_order_relaxed);
-        return;
-      }
-      results[row] = result;
+    const std::size_t last = std::min(count, first + pace.Take);
+    if (!EvaluateSpan<Pieces>(e, frame, error, monitor, pace, values, results, first, last)) {
+      stopped.store(true, std::memory_order_relaxed);
+      return;
     }
   }
 }
@@ -187,10 +272,21 @@ int Workers(int jobs, std::size_t count) {
 template <typename Pieces>
 int EvaluateManyIn(const vx_expression& e, std::size_t count, const vx_value* values,
                    vx_result* results, int jobs, const volatile int* stop) {
-  std::fill(results, results + count, UnfinishedResult);
+  // Known before any row: no row is evaluated.
+  if (e.ParseFault != TFpFault::fpNone) {
+    std::fill(results, results + count, FaultResult(e.ParseFault));
+    return 0;
+  }
   std::atomic<std::size_t> next{0};
-  std::atomic<bool> stopped{false};
-  const auto work = [&] { EvaluateRows<Pieces>(e, count, values, results, next, stop, stopped); };
+  std::atomic<bool> stopped{false}, failed{false};
+  const auto work = [&]() noexcept {
+    try {
+      EvaluateRows<Pieces>(e, count, values, results, next, stop, stopped);
+    } catch (...) {  // std::bad_alloc making the frame
+      failed.store(true);
+      stopped.store(true);
+    }
+  };
   std::vector<std::thread> threads;
   const int workers = Workers(jobs, count);
   // The calling thread is one of the workers; a thread that cannot be
@@ -204,7 +300,11 @@ int EvaluateManyIn(const vx_expression& e, std::size_t count, const vx_value* va
   }
   work();
   for (std::thread& thread : threads) thread.join();
-  return stopped.load() ? 1 : 0;
+  if (failed.load()) return -1;
+  if (!stopped.load()) return 0;
+  // The rows that no worker took; those taken are finished or marked.
+  std::fill(results + std::min(next.load(), count), results + count, UnfinishedResult);
+  return 1;
 }
 
 int EvaluateMany(const vx_expression* e, std::size_t count, const vx_value* values,

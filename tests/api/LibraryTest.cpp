@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CliRun.h"
@@ -231,21 +232,59 @@ TEST(LibraryTest, FormatMeasuresAndCutsAsSnprintf) {
   EXPECT_EQ(veltrix::Format(veltrix::Mode::Real, z, 12), "");
 }
 
+// Rows whose unguarded faults come alone, in clusters and across the
+// runs that the flags are read after, beside evaluation errors and values
+// that are not finite.
+std::vector<vx_value> MixedRows(std::size_t count) {
+  const double inf = __builtin_inf(), nan = __builtin_nan("");
+  std::vector<vx_value> rows;
+  for (std::size_t k = 0; k < count; ++k) {
+    const bool overflows = k % 97 == 5 || (k >= 400 && k < 441);
+    const vx_value x{k / 8.0 - 40, k % 3 - 1.0};
+    const vx_value y{overflows ? 1e200 : 1.5, k % 2 * 0.5};
+    vx_value z{k % 10 * 0.25, 0};
+    if (k % 101 == 7) z.re = nan;
+    if (k % 211 == 9) z.im = -inf;  // looked at in complex mode only
+    rows.insert(rows.end(), {x, y, z});
+  }
+  return rows;
+}
+
 TEST(LibraryTest, ManyRowsGiveWhatOneEvaluationGives) {
-  const auto e = veltrix::Expression::Parse("1/x + simpson(t, 0, x, 10, t)", veltrix::Mode::Real, "xyt");
-  std::vector<vx_value> values;
-  for (int k = 0; k < 1000; ++k) values.insert(values.end(), {{k / 8.0 - 4, 0}, {0, 0}, {0, 0}});
-  for (const int jobs : {0, 1, 3}) {
-    const std::vector<vx_result> results = e.EvaluateMany(values, jobs);
-    ASSERT_EQ(results.size(), 1000u);
-    for (std::size_t k = 0; k < results.size(); ++k) {
-      const vx_result one = e.Evaluate(values[3 * k], values[3 * k + 1], values[3 * k + 2]);
-      EXPECT_EQ(results[k].status, one.status) << k;
-      EXPECT_EQ(results[k].value.re, one.value.re) << k;
-      EXPECT_EQ(results[k].error, one.error) << k;
-      EXPECT_EQ(results[k].fault, one.fault) << k;
+  const std::vector<std::pair<veltrix::Mode, std::string>> texts = {
+      {veltrix::Mode::Real, "1/x + simpson(z, 0, x, 10, z)"},
+      {veltrix::Mode::Real, "y*y + 1/(x-2) + ln(x+30) + z"},
+      {veltrix::Mode::Real, "round(x*y) + 1/(x-2) + ln(x+30)"},  // beyond 32 bits: invalid
+      {veltrix::Mode::Real, "x*100+y*10+" + Big("1")},
+      {veltrix::Mode::Complex, "y*y + ln(x-1) + z"},
+      {veltrix::Mode::Complex, "simpson(exp(z*y), 0, x, 4, z) + 1/(x-1)"},
+  };
+  const std::vector<vx_value> values = MixedRows(2000);
+  for (const auto& [mode, text] : texts) {
+    SCOPED_TRACE(text);
+    const auto e = veltrix::Expression::Parse(text, mode);
+    ASSERT_TRUE(e.Parsed());
+    std::vector<int> statuses(5);
+    for (const int jobs : {0, 1, 3}) {
+      const std::vector<vx_result> results = e.EvaluateMany(values, jobs);
+      ASSERT_EQ(results.size(), values.size() / 3);
+      for (std::size_t k = 0; k < results.size(); ++k) {
+        const vx_result one = e.Evaluate(values[3 * k], values[3 * k + 1], values[3 * k + 2]);
+        EXPECT_EQ(results[k].status, one.status) << k;
+        EXPECT_EQ(std::memcmp(&results[k].value, &one.value, sizeof one.value), 0) << k;
+        EXPECT_EQ(results[k].error, one.error) << k;
+        EXPECT_EQ(results[k].fault, one.fault) << k;
+        ++statuses[static_cast<std::size_t>(one.status)];
+      }
+    }
+    // Every text meets answers and faults; all but the literal's, errors.
+    EXPECT_GT(statuses[4], 0);
+    if (text.size() < 100) {
+      EXPECT_GT(statuses[0], 0);
+      EXPECT_GT(statuses[1], 0);
     }
   }
+  const auto e = veltrix::Expression::Parse("x", veltrix::Mode::Real);
   std::vector<vx_result> results(2);
   EXPECT_FALSE(e.EvaluateMany(std::span<const vx_value>(values).first(5), results));
 }

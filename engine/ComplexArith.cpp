@@ -8,14 +8,6 @@
 
 namespace veltrix {
 
-namespace {
-
-// Beyond this a part of a quotient's operands is refused. A power of ten far
-// below 2^64, so the literal is held exactly.
-constexpr TExtended DivisionBound = 1e10L;
-
-}  // namespace
-
 TExtended ExtendedModulus(TComplex z) {
   const TExtended re = z.re;
   const TExtended im = z.im;

@@ -17,6 +17,10 @@ inline TComplex StoreComplex(TExtended re, TExtended im) {
   return MakeComplex(static_cast<double>(re), static_cast<double>(im));
 }
 TExtended ExtendedModulus(TComplex z);
+
+// Beyond this a part of a quotient's operands is refused. A power of ten far
+// below 2^53, so the literal is held exactly, in a double too.
+inline constexpr TExtended DivisionBound = 1e10L;
 double StoredModulus(TComplex z);
 
 double RealPart(TComplex z);

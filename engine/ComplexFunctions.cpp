@@ -33,9 +33,9 @@ TComplex ComplexSqrt(TComplex z) {
   const TExtended re = std::sqrt((modulus + z.re) * 0.5L);
   const double angle = Angle(z);
   const double half = angle * 0.5;  // exact unless subnormal
-  TExtended sine = 0, cosine = 0;
+  TExtended sine = 0;
   double im = 0;
-  if (TExtended{half} == TExtended{angle} * 0.5L && fast::SinCosExtended(half, sine, cosine) &&
+  if (TExtended{half} == TExtended{angle} * 0.5L && fast::SinExtended(half, sine) &&
       fast::RoundsSafely(std::sqrt(modulus) * sine, im))
     return MakeComplex(static_cast<double>(re), im);
   return StoreComplex(re, std::sqrt(modulus) * std::sin(static_cast<TExtended>(angle) * 0.5L));
@@ -122,12 +122,27 @@ TComplex ComplexCos(TComplex z) {
 // tan z = (sin 2a + i sinh 2b) / (cos 2a + cosh 2b), numerator and denominator
 // doubled and written with exponentials. Near a pole the real part is clamped
 // to +-1e10 and the imaginary part keeps only its sign.
+//
+// The denominator is e^2b + e^-2b + 2 cos 2a and the real part's numerator
+// 4 sin a cos a. Both come from the fast sine and cosine of 2a (exact in
+// double for |a| up to 2^19; 4 sin a cos a is 2 sin 2a) where their
+// rounding is certain: for the denominator where it is at least 1, so that
+// the errors of the two cosines, at most about 2^-60 of 2, stay below its
+// margin.
 TComplex ComplexTan(TComplex z) {
   const TExtended a = z.re;
   const double twoB = static_cast<double>(2 * static_cast<TExtended>(z.im));
   const double minusTwoB = static_cast<double>(-2 * static_cast<TExtended>(z.im));
   const TExtended ePlus = RealExp(twoB);
   const TExtended eMinus = RealExp(minusTwoB);
+  TExtended sine = 0, cosine = 0;
+  double fastD = 0, re = 0;
+  if (std::islessequal(std::fabs(z.re), 0x1p19) && fast::SinCosExtended(2 * z.re, sine, cosine)) {
+    const TExtended sum = ePlus + eMinus + 2 * cosine;
+    if (sum >= 1 && fast::RoundsSafely(sum, fastD) && fastD < TanBound &&
+        fast::RoundsSafely(2 * sine / fastD, re))
+      return MakeComplex(re, static_cast<double>((ePlus - eMinus) / fastD));
+  }
   const double d = static_cast<double>(ePlus + eMinus + 2 * std::cos(2 * a));
   if (Tolerance < d && d < TanBound) {
     const TExtended re = 4 * std::sin(a) * std::cos(a) / d;

@@ -1,10 +1,17 @@
 // The machine code of complex-mode programs, made with xbyak as the real
 // mode's is (RealMachineCode.cpp): the frame's base in rbx, the integral
 // states in r12, the run's state in r13. A value is two doubles, passed and
-// returned in two xmm registers. Every operation is a call of its function
-// (the list's carrier, or the interpreter's own expression as a helper), its
-// value stored part by part and checked where the interpreter checks it;
-// the flow operations are jumps, and every integral takes the general steps.
+// returned in two xmm registers. Addition, subtraction, multiplication and
+// negation run in place: the parts on the x87 unit as ComplexAdd, ComplexSub
+// and ComplexMul compute them (every operand loaded to extended, each part
+// rounded to double on its store), the sign bits flipped. A quotient whose
+// parts pass ComplexDiv's guards, tested quietly on the doubles, is computed
+// in place too, step for step as there; any other, a NaN among its parts
+// included, goes to ComplexDiv itself, which raises the same message and
+// flags. Every other operation is a call of its function (the list's
+// carrier, or the interpreter's own expression as a helper). Each value is
+// stored part by part and checked where the interpreter checks it; the flow
+// operations are jumps, and every integral takes the general steps.
 #include <xbyak/xbyak.h>
 
 #include <bit>
@@ -125,13 +132,104 @@ class TMachineCode<TComplex>::TBody : public Xbyak::CodeGenerator {
   }
   // A constant value to Dest, checked, and a jump to the instruction target.
   void StoreAndJump(const TInstruction& in, TComplex value, std::uint32_t target);
+  void Arithmetic(const TInstruction& in);
+  void Multiply(const TInstruction& in);
+  void Divide(const TInstruction& in);
   bool Operation(const TInstruction& in);
 
   const TCode<TComplex>& Code_;
   const bool Checked_;
   std::vector<Xbyak::Label> Labels_;
+  Xbyak::Label AbsMask_, SignMask_, DivisionBound_, ToleranceBelow_;
   TComplexEntry Entry_ = nullptr;
 };
+
+// Dest := A + B or A - B: each part's sum or difference in extended, the
+// right operand's part from memory, as ComplexAdd and ComplexSub take it.
+void TMachineCode<TComplex>::TBody::Arithmetic(const TInstruction& in) {
+  for (int part = 0; part < 2; ++part) {
+    fld(Part(in.A, part));
+    if (in.Op == ccAdd) fadd(Part(in.B, part));
+    else fsub(Part(in.B, part));
+  }
+  fstp(Part(in.Dest, 1));
+  fstp(Part(in.Dest, 0));
+  Check();
+}
+
+// Dest := A * B as ComplexMul computes it: the four parts loaded, then
+// re = ar br - ai bi and im = ar bi + ai br on the unit's registers, in its
+// order of operands (which decides which of two NaNs goes on).
+void TMachineCode<TComplex>::TBody::Multiply(const TInstruction& in) {
+  fld(Part(in.A, 0));
+  fld(Part(in.A, 1));
+  fld(Part(in.B, 0));
+  fld(Part(in.B, 1));  // bi, br, ai, ar
+  fld(st3);
+  fmul(st0, st2);      // ar br
+  fld(st3);
+  fmul(st0, st2);      // ai bi
+  fsubp(st1, st0);     // ar br - ai bi
+  fstp(Part(in.Dest, 0));
+  fmulp(st3, st0);     // ar bi
+  fmulp(st1, st0);     // ai br
+  faddp(st1, st0);
+  fstp(Part(in.Dest, 1));
+  Check();
+}
+
+// Dest := A / B where every part is at most DivisionBound in magnitude and
+// one of B's exceeds Tolerance (quiet tests: a NaN fails them): the squared
+// modulus stored, then each part's quotient, as ComplexDiv computes them
+// (no operand is a NaN here, so the order of operands changes no bit).
+// Anything else goes to ComplexDiv.
+void TMachineCode<TComplex>::TBody::Divide(const TInstruction& in) {
+  Xbyak::Label guarded, inside, done;
+  movsd(xmm5, ptr[rip + DivisionBound_]);
+  movapd(xmm4, ptr[rip + AbsMask_]);
+  const Xbyak::Xmm parts[4] = {xmm0, xmm1, xmm2, xmm3};
+  for (int k = 0; k < 4; ++k) {
+    movsd(parts[k], Part(k < 2 ? in.A : in.B, k % 2));
+    andpd(parts[k], xmm4);
+    ucomisd(xmm5, parts[k]);
+    jb(guarded, T_NEAR);  // beyond the bound, or unordered
+  }
+  movsd(xmm5, ptr[rip + ToleranceBelow_]);
+  ucomisd(xmm2, xmm5);
+  ja(inside, T_NEAR);
+  ucomisd(xmm3, xmm5);
+  jbe(guarded, T_NEAR);
+  L(inside);
+  fld(Part(in.B, 0));
+  fmul(st0, st0);
+  fld(Part(in.B, 1));
+  fmul(st0, st0);
+  faddp(st1, st0);
+  fstp(qword[rsp]);  // the squared modulus, stored
+  fld(Part(in.A, 0));
+  fmul(Part(in.B, 0));
+  fld(Part(in.A, 1));
+  fmul(Part(in.B, 1));
+  faddp(st1, st0);
+  fdiv(qword[rsp]);  // (ar br + ai bi) / d
+  fld(Part(in.A, 1));
+  fmul(Part(in.B, 0));
+  fld(Part(in.A, 0));
+  fmul(Part(in.B, 1));
+  fsubp(st1, st0);
+  fdiv(qword[rsp]);  // (ai br - ar bi) / d
+  fstp(Part(in.Dest, 1));
+  fstp(Part(in.Dest, 0));
+  jmp(done, T_NEAR);
+  L(guarded);
+  Load(in.A, xmm0, xmm1);
+  Load(in.B, xmm2, xmm3);
+  CallFunction(&ComplexDiv);
+  movsd(Part(in.Dest, 0), xmm0);
+  movsd(Part(in.Dest, 1), xmm1);
+  L(done);
+  Check();
+}
 
 void TMachineCode<TComplex>::TBody::StoreAndJump(const TInstruction& in, TComplex value,
                                               std::uint32_t target) {
@@ -145,6 +243,16 @@ void TMachineCode<TComplex>::TBody::StoreAndJump(const TInstruction& in, TComple
 
 bool TMachineCode<TComplex>::TBody::Operation(const TInstruction& in) {
   switch (in.Op) {
+    case ccAdd:
+    case ccSub: Arithmetic(in); return true;
+    case ccMul: Multiply(in); return true;
+    case ccDiv: Divide(in); return true;
+    case ccMinus:
+      movupd(xmm0, Part(in.A, 0));
+      xorpd(xmm0, ptr[rip + SignMask_]);
+      movupd(Part(in.Dest, 0), xmm0);
+      Check();
+      return true;
     case ccNot: Call(in, 1, reinterpret_cast<const void*>(&NotOf)); return true;
     case ccAnd:
     case ccOr:
@@ -264,6 +372,19 @@ bool TMachineCode<TComplex>::TBody::Emit() {
   pop(r12);
   pop(rbx);
   ret();
+  align(16);
+  L(AbsMask_);
+  dq(0x7fffffffffffffff);
+  dq(0x7fffffffffffffff);
+  L(SignMask_);
+  dq(0x8000000000000000);
+  dq(0x8000000000000000);
+  L(DivisionBound_);
+  dq(std::bit_cast<std::uint64_t>(static_cast<double>(DivisionBound)));
+  dq(0);
+  L(ToleranceBelow_);
+  dq(std::bit_cast<std::uint64_t>(ToleranceBelow));
+  dq(0);
   ready();
   setProtectModeRE();  // throws where the system refuses executable memory
   Entry_ = getCode<TComplexEntry>();

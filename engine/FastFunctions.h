@@ -5,7 +5,9 @@
 // to about [-pi/4, pi/4], where a short polynomial gives the value within
 // about an extended unit; the exponential takes a power of two from a table
 // of 32 and a short polynomial for the rest; the logarithm one of 97 factors
-// that bring the argument near 1, and a polynomial.
+// that bring the argument near 1, and a polynomial; the arctangent (of an
+// extended quotient, for the angle of a complex value) one of 65 angles
+// whose tangents are multiples of 1/64, and a polynomial.
 // Whenever the value lies too close to a rounding boundary between two
 // doubles to be sure of the rounding, the library computes it instead.
 // The tables are computed by scripts/fast-tables.py, and a test checks them.
@@ -148,6 +150,16 @@ inline bool SinCosExtended(double x, TExtended& sine, TExtended& cosine) {
   if (!ReduceByHalfPi(x, w, wd, quadrant)) return false;
   sine = SinOfQuadrant(w, wd, quadrant);
   cosine = SinOfQuadrant(w, wd, quadrant + 1);
+  return true;
+}
+
+// sin x alone, the same value as SinCosExtended's.
+inline bool SinExtended(double x, TExtended& sine) {
+  TExtended w = 0;
+  double wd = 0;
+  unsigned quadrant = 0;
+  if (!ReduceByHalfPi(x, w, wd, quadrant)) return false;
+  sine = SinOfQuadrant(w, wd, quadrant);
   return true;
 }
 
@@ -340,6 +352,62 @@ inline double LnOf(double x) {
   double result = 0;
   if (RoundsSafely(y, result)) return result;
   return LibraryLn(x);
+}
+
+// The arctangent of an extended q with |q| from 2^-30 to 2^30: for |q| above
+// 1 it is pi/2 less that of u = 1 / |q|, else of u = |q|, and atan u =
+// atan c + atan t with c = j/64 the nearest multiple of 1/64 and t = (u - c) /
+// (1 + u c), at most 2^-7 in magnitude. u - c is exact (u lies within a
+// factor of 2 of c for every j from 1 on), so t is within 3 extended units
+// of its value, 2^-62.4 of the result. atan t = t + t^3 (-1/3 + t^2/5 - ...
+// + t^8/9) leaves less than 2^-73 of t; the tail, at most 2^-15.6 of t, runs
+// in double from t rounded. With the table's error and the roundings in
+// extended the value lies within 2^-61.3 of atan q, and the library's, an
+// extended unit from it, within 2^-61 of ours: the margin of RoundsSafely.
+// False outside the range (and for a NaN), where the library's serves.
+inline constexpr TExtended ArcTanSixtyFourths[65] = {
+    0.0L, 0xfffaaadddb94d5bcp-70L, 0xffeaaddd4bb12542p-69L,
+    0xbfdc0c2186d14fcfp-68L, 0xffaaddb967ef4e37p-68L, 0x9facf873e2aceb59p-67L,
+    0xbf70c13017887461p-67L, 0xdf1cf5f3783e1befp-67L, 0xfeadd4d5617b6e33p-67L,
+    0x8f0fd7d821b93726p-66L, 0x9eb77746331362c3p-66L, 0xae4c08f1f6134efbp-66L,
+    0xbdcbda5e72d81134p-66L, 0xcd35474b643130e8p-66L, 0xdc86ba9493051023p-66L,
+    0xebbeaef902b9b38dp-66L, 0xfadbafc96406eb15p-66L, 0x84ee2cbec31b12c6p-65L,
+    0x8c5fad185f8bc131p-65L, 0x93c1b902bf7a2df1p-65L, 0x9b13b9b83f5e5e6ap-65L,
+    0xa25521b615784d45p-65L, 0xa9856cca8e6a4edbp-65L, 0xb0a420184e7f0cb2p-65L,
+    0xb7b0ca0f26f78474p-65L, 0xbeab025b1d9fbad4p-65L, 0xc59269ca50d92b6ep-65L,
+    0xcc66aa2a6b58c33dp-65L, 0xd327761e611fe5b6p-65L, 0xd9d488ed32e3635cp-65L,
+    0xe06da64a764f7c68p-65L, 0xe6f29a19609a84bap-65L, 0xed63382b0dda7b45p-65L,
+    0xf3bf5bf8bad1a21dp-65L, 0xfa06e85aa0a0be5cp-65L, 0x801ce39e0d205c9ap-64L,
+    0x832bf4a6d9867e2ap-64L, 0x8630a2dada1ed066p-64L, 0x892aecdfde9547b5p-64L,
+    0x8c1ad445f3e09b8cp-64L, 0x8f005d5ef7f59f9bp-64L, 0x91db8f1664f350e2p-64L,
+    0x94ac72c9847186f6p-64L, 0x97731420365e538cp-64L, 0x9a2f80e671bdda20p-64L,
+    0x9ce1c8e6a0b8cdbap-64L, 0x9f89fdc4f4b7a1edp-64L, 0xa22832dbcadaae09p-64L,
+    0xa4bc7d1934f70924p-64L, 0xa746f2ddb7602294p-64L, 0xa9c7abdc4830f5c9p-64L,
+    0xac3ec0fb997dd6a2p-64L, 0xaeac4c38b4d8c080p-64L, 0xb110688aebdc6f6ap-64L,
+    0xb36b31c91f043691p-64L, 0xb5bcc49059ecc4b0p-64L, 0xb8053e2bc2319e74p-64L,
+    0xba44bc7dd470782fp-64L, 0xbc7b5deae98af281p-64L, 0xbea94144fd049aacp-64L,
+    0xc0ce85b8ac526641p-64L, 0xc2eb4abb661628b6p-64L, 0xc4ffaffabf8fbd55p-64L,
+    0xc70bd54ce602ee14p-64L, 0xc90fdaa22168c235p-64L,
+};
+
+inline bool ArcTanExtended(TExtended q, TExtended& result) {
+  const TExtended a = std::fabs(q);
+  // Quiet comparisons: a NaN raises no flag here, as in the library.
+  if (!std::isgreaterequal(a, 0x1p-30L) || !std::islessequal(a, 0x1p30L)) return false;
+  const bool inverted = a > 1;
+  const TExtended u = inverted ? 1 / a : a;
+  // j from u in double: any j within about 1/128 of u 64 serves.
+  const int j = static_cast<int>(static_cast<double>(u) * 64 + 0.5);
+  const TExtended c = j * 0x1p-6L;
+  const TExtended t = j == 0 ? u : (u - c) / (1 + u * c);
+  const double td = static_cast<double>(t), z = td * td;
+  const double tail = (td * z) * ((-0x1.5555555555555p-2 + z * 0x1.999999999999ap-3) +
+                                  (z * z) * (-0x1.2492492492492p-3 + z * 0x1.c71c71c71c71cp-4));
+  const TExtended v = ArcTanSixtyFourths[j] + (t + tail);
+  // pi/2 is twice the table's pi/4, the extended value nearest to it.
+  const TExtended angle = inverted ? 2 * ArcTanSixtyFourths[64] - v : v;
+  result = q < 0 ? -angle : angle;
+  return true;
 }
 
 // The square root and the quotient as the x87 unit computes them: the

@@ -245,13 +245,28 @@ double RealStep(double x) { return x > 0 ? 1 : 0; }
 double RealRamp(double x) { return x > 0 ? x : 0; }
 double RealSign(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
 
-// The quadrant comes from the tests alone; a y of -0 counts as y >= 0.
+namespace {
+
+// The arctangent of y / x moved to the quadrant of (x, y).
+TExtended InQuadrant(TExtended angle, TExtended abscissa, double y) {
+  if (abscissa >= 0) return angle;
+  return y >= 0 ? angle + Pi : angle - Pi;
+}
+
+}  // namespace
+
+// The quadrant comes from the tests alone; a y of -0 counts as y >= 0. The
+// fast arctangent serves where the angle's rounding is certain.
 double RealAngle(double x, double y) {
   const TExtended abscissa = x;
   if (std::fabs(abscissa) < Tolerance) return static_cast<double>(RealSign(y) * Pi * 0.5L);
-  const TExtended angle = std::atan(y / abscissa);
-  if (abscissa >= 0) return static_cast<double>(angle);
-  return static_cast<double>(y >= 0 ? angle + Pi : angle - Pi);
+  const TExtended quotient = y / abscissa;
+  TExtended angle = 0;
+  double result = 0;
+  if (fast::ArcTanExtended(quotient, angle) &&
+      fast::RoundsSafely(InQuadrant(angle, abscissa, y), result))
+    return result;
+  return static_cast<double>(InQuadrant(std::atan(quotient), abscissa, y));
 }
 
 }  // namespace veltrix

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Computes the constant tables of engine/FastFunctions.h with mpmath.
 
-  scripts/fast-tables.py                  prints the three tables as C++
+  scripts/fast-tables.py                  prints the tables as C++
   scripts/fast-tables.py --check HEADER   compares them with HEADER's; exit 1
                                           on any difference
 
@@ -65,11 +65,16 @@ def ln_of_factor_literals():
             for c in ln_factors()]
 
 
+def arc_tan_sixty_fourths():
+    return [extended_literal(nearest_extended(mp.atan(mpf(j) / 64))) for j in range(65)]
+
+
 # Name, element type, values per line, values.
 TABLES = [
     ("TwoPowerThirtySeconds", "TExtended", 2, two_power_thirty_seconds),
     ("LnFactor", "double", 6, ln_factor_literals),
     ("LnOfFactor", "TExtended", 3, ln_of_factor_literals),
+    ("ArcTanSixtyFourths", "TExtended", 3, arc_tan_sixty_fourths),
 ]
 
 

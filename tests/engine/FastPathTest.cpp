@@ -3,9 +3,9 @@
 // frexp and ldexp, over random values, ties and carries at the 41st bit and
 // both ends of the range; sine and cosine against the library's extended
 // results rounded to double, around multiples of pi/2, at large and at
-// random arguments; the complex exponential, sine, cosine, logarithm and
-// square root against their compositions of the library's extended
-// functions.
+// random arguments; the complex exponential, sine, cosine, tangent,
+// logarithm and square root against their compositions of the library's
+// extended functions, and the angle against the library's arctangent.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -500,6 +500,19 @@ TComplex LibrarySqrt(TComplex z) {
                       std::sqrt(modulus) * std::sin(static_cast<TExtended>(RealAngle(z.re, z.im)) * 0.5L));
 }
 
+// The tangent as it reads: the library's sine and cosine, of a and of 2a.
+TComplex LibraryTan(TComplex z) {
+  const TExtended a = z.re;
+  const TExtended ePlus = RealExp(static_cast<double>(2 * static_cast<TExtended>(z.im)));
+  const TExtended eMinus = RealExp(static_cast<double>(-2 * static_cast<TExtended>(z.im)));
+  const double d = static_cast<double>(ePlus + eMinus + 2 * std::cos(2 * a));
+  if (Tolerance < d && d < 1e10L)
+    return StoreComplex(4 * std::sin(a) * std::cos(a) / d, (ePlus - eMinus) / d);
+  if (d >= 1e10L) return ComplexFault(ecOverflowTan);
+  return StoreComplex(RealSign(static_cast<double>(std::sin(a) * std::cos(a))) * 1e10L,
+                      RealSign(static_cast<double>(ePlus - eMinus)));
+}
+
 struct TComplexLibraryCase {
   const char* name;
   TComplex (*fast)(TComplex);
@@ -556,7 +569,65 @@ INSTANTIATE_TEST_SUITE_P(
                       TComplexLibraryCase{"sin", ComplexSin, LibrarySin},
                       TComplexLibraryCase{"cos", ComplexCos, LibraryCos},
                       TComplexLibraryCase{"ln", ComplexLn, LibraryLn},
-                      TComplexLibraryCase{"sqrt", ComplexSqrt, LibrarySqrt}));
+                      TComplexLibraryCase{"sqrt", ComplexSqrt, LibrarySqrt},
+                      TComplexLibraryCase{"tan", ComplexTan, LibraryTan}));
+
+// The angle as it reads, the library's arctangent of the extended quotient.
+double LibraryAngle(double x, double y) {
+  const TExtended abscissa = x;
+  if (std::fabs(abscissa) < Tolerance) return static_cast<double>(RealSign(y) * Pi * 0.5L);
+  const TExtended angle = std::atan(y / abscissa);
+  if (abscissa >= 0) return static_cast<double>(angle);
+  return static_cast<double>(y >= 0 ? angle + Pi : angle - Pi);
+}
+
+// Quotients beside the ends of the fast range (2^-30 and 2^30), beside 1,
+// where the tangent is inverted, and beside every multiple of 1/64 and of
+// 1/128, where the table's angle changes; every quadrant; abscissas beside
+// the tolerance; random points of the plane and the special values.
+TEST(FastPaths, AngleEqualsTheLibraryArcTangentRounded) {
+  std::vector<std::pair<double, double>> sample;
+  const auto around = [&](double q) {
+    double below = q, above = q;
+    for (int k = 0; k < 3; ++k) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, HUGE_VAL);
+      for (const double v : {below, q, above})
+        for (const double x : {1.0, -1.0, 3.0, -0.7}) {
+          sample.push_back({x, x * v});
+          sample.push_back({x, -x * v});
+          sample.push_back({x * v, x});
+        }
+    }
+  };
+  for (const double q : {0x1p-30, 0x1p30, 1.0, 0.0}) around(q);
+  for (int j = 1; j <= 128; ++j) around(j / 128.0);
+  for (const double x : {1e-10, -1e-10, 0x1.b7cdfd9d7bdbap-34, 0x1.b7cdfd9d7bdbbp-34, 0.0, -0.0})
+    for (const double y : {0.0, -0.0, 1.0, -1.0, 1e-300, 1e300, HUGE_VAL, double{NAN}})
+      sample.push_back({x, y});
+  for (const double x : {1.0, -1.0, HUGE_VAL, -HUGE_VAL, double{NAN}, 1e300, -1e-300})
+    for (const double y : {HUGE_VAL, -HUGE_VAL, double{NAN}, 1e300, 5e-324, -0.0})
+      sample.push_back({x, y});
+  std::mt19937_64 random(2812);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int k = 0; k < 200000; ++k) {
+    sample.push_back({10 * unit(random), 10 * unit(random)});
+    sample.push_back({std::ldexp(unit(random), static_cast<int>(random() % 100) - 50),
+                      std::ldexp(unit(random), static_cast<int>(random() % 100) - 50)});
+  }
+  for (const auto& [x, y] : sample) {
+    ClearFpFaults();
+    const double expected = LibraryAngle(x, y);
+    KeepValue(expected);
+    const TFpFault expectedFault = RaisedFpFault();
+    ClearFpFaults();
+    const double actual = RealAngle(x, y);
+    KeepValue(actual);
+    ASSERT_EQ(RaisedFpFault(), expectedFault) << std::hexfloat << x << " " << y;
+    ASSERT_TRUE(SameBits(actual, expected) || (std::isnan(actual) && std::isnan(expected)))
+        << std::hexfloat << x << " " << y << ": " << actual << " for " << expected;
+  }
+}
 
 }  // namespace
 }  // namespace veltrix

@@ -93,10 +93,18 @@ const TCarriers& Carriers() {
   return carriers;
 }
 
-// The bytes of code an instruction may take, at most, and those of the
-// entry, the exit and the constants.
+// The bytes of code an instruction may take, at most, those an integral
+// adds for its inline samples, and those of the entry, the exit and the
+// constants.
 constexpr std::size_t BytesPerInstruction = 128;
+constexpr std::size_t BytesPerIntegral = 512;
 constexpr std::size_t FixedBytes = 4096;
+
+// The stack slots beside the registers kept: a scratch value, and the inline
+// samples' point formed ahead, countdown at k = 0, index to load and sample
+// held.
+constexpr int ScratchSlot = 0, AheadSlot = 8, CountdownSlot = 16, IndexSlot = 24, HeldSlot = 32;
+constexpr int StackSlotBytes = 40;  // with six registers kept, 16-byte aligned
 
 }  // namespace
 
@@ -112,7 +120,8 @@ class TMachineCode<double>::TBody : public Xbyak::CodeGenerator {
  public:
   // Throws Xbyak::Error where the code cannot be made.
   TBody(const TCode<double>& code, bool checked)
-      : Xbyak::CodeGenerator(code.Code.size() * BytesPerInstruction + FixedBytes,
+      : Xbyak::CodeGenerator(code.Code.size() * BytesPerInstruction +
+                                 code.Sites.size() * BytesPerIntegral + FixedBytes,
                              Xbyak::DontSetProtectRWE),
         Code_(code),
         Checked_(checked) {}
@@ -146,6 +155,11 @@ class TMachineCode<double>::TBody : public Xbyak::CodeGenerator {
   }
   void Arithmetic(const TInstruction& in);
   bool Ordering(const TInstruction& in, std::uint8_t code, const Xbyak::Label* unless);
+  bool Inline(const TIntegralSite& site) const;
+  Xbyak::Address Field(std::uint32_t integral, std::size_t offset);
+  void FormPoint(std::uint32_t integral, int ahead);
+  void AddHeld(std::uint32_t integral);
+  void Start(const TInstruction& in);
   void Sample(const TInstruction& in);
   void Divide(const TInstruction& in);
   void Root(const TInstruction& in);
@@ -155,6 +169,7 @@ class TMachineCode<double>::TBody : public Xbyak::CodeGenerator {
   const TCode<double>& Code_;
   const bool Checked_;
   std::vector<Xbyak::Label> Labels_;
+  std::vector<Xbyak::Label> Resumes_;  // of each integral sampled inline
   Xbyak::Label AbsMask_, SignMask_, ToleranceBelow_, Zero_, One_, Weights_;
   TEntry Entry_ = nullptr;
 };
@@ -234,60 +249,148 @@ bool TMachineCode<double>::TBody::Ordering(const TInstruction& in, std::uint8_t 
   return true;
 }
 
-// A sample of an integral, its state in the frame. An interior sample of an
-// integral whose integrand holds no integral, after which it goes on, with
-// no poll of the monitor due, is taken here: the sum and the next point as
-// TakeSample forms them (where the monitor reads the place of an integral,
-// at a poll, TakeSample tells it). Every other sample (the end points, the
-// last one, a poll, those of an integral around another, whose place the
-// monitor reads at the inner one's polls, and every sample of the checked
-// body) goes to TakeSample itself.
+// The samples of an integral, its state in the frame. The plain body takes
+// the interior samples of an integral whose integrand holds no integral
+// itself inline, with its place in registers: r13 the index k of the point
+// in the variable's slot, rbp the first k that TakeSample is to take (the
+// last two, and the one at which the monitor is polled), r15 the weight of
+// the sample held (it points at 2 or 4 and flips between them; 0 while none
+// is held), and on the stack the point of k + 1 and the sample held, that of
+// k - 1, and the count that the monitor's countdown would reach at k = 0.
+// Each inline sample adds the one held to the sum, Stored(Sum + weight *
+// value), as TakeSample adds each: one sample late, when that value is long
+// there, so that the sum does not hold back the next sample. It then holds
+// its own, passes on the point formed ahead and forms the next,
+// Stored((k + 2) * Step + Lower), from k anew (its flags raised even where
+// the integrand names no variable), so that no sample waits for its point.
+// The sums and the points are the interpreter's; the flags end the same, as
+// nothing reads them in between, and every point formed ahead is one that
+// the integral samples, inside the limits.
+//
+// Every other sample (the end points, the last two, a poll, those of an
+// integral around another, whose place the monitor reads at the inner one's
+// polls, and every sample of the checked body) goes to TakeSample itself,
+// once the sample held is in the sum, and k and the countdown are back in
+// their places; the registers are read again from there after.
+bool TMachineCode<double>::TBody::Inline(const TIntegralSite& site) const {
+  return !Checked_ && Code_.Code[site.Integrand - 1].Aux != 0;  // its start says so
+}
+
+Xbyak::Address TMachineCode<double>::TBody::Field(std::uint32_t integral, std::size_t offset) {
+  return qword[r12 + std::size_t{integral} * sizeof(TIntegral<double>) + offset];
+}
+
+// ST0 := Stored((k + ahead) * Step + Lower) to come, from r13.
+void TMachineCode<double>::TBody::FormPoint(std::uint32_t integral, int ahead) {
+  lea(rax, ptr[r13 + ahead]);
+  mov(qword[rsp + IndexSlot], rax);
+  fild(qword[rsp + IndexSlot]);
+  fmul(Field(integral, offsetof(TIntegral<double>, Step)));
+  fadd(Field(integral, offsetof(TIntegral<double>, Lower)));
+}
+
+// Sum := Stored(Sum + weight * the sample held).
+void TMachineCode<double>::TBody::AddHeld(std::uint32_t integral) {
+  fld(qword[rsp + HeldSlot]);
+  fmul(qword[r15]);
+  fadd(Field(integral, offsetof(TIntegral<double>, Sum)));
+  fstp(Field(integral, offsetof(TIntegral<double>, Sum)));
+}
+
+void TMachineCode<double>::TBody::Start(const TInstruction& in) {
+  const TIntegralSite& site = Code_.Sites[in.A];
+  if (Checked_) mov(rdi, r13);
+  else xor_(edi, edi);  // the plain body's run holds nothing
+  mov(rsi, reinterpret_cast<std::uintptr_t>(&site));
+  mov(rdx, rbx);
+  lea(rcx, ptr[r12 + std::size_t{in.A} * sizeof(TIntegral<double>)]);
+  if (Checked_) CallFunction(&StartOf<true>);
+  else CallFunction(&StartOf<false>);
+  if (Inline(site)) jmp(Resumes_[in.A], T_NEAR);
+}
+
 void TMachineCode<double>::TBody::Sample(const TInstruction& in) {
+  using T = TIntegral<double>;
   const TIntegralSite& site = Code_.Sites[in.B];
-  const std::size_t at = std::size_t{in.B} * sizeof(TIntegral<double>);
-  const auto field = [&](std::size_t offset) { return r12 + at + offset; };
-  Xbyak::Label general;
-  const bool simple = Code_.Code[site.Integrand - 1].Aux != 0;  // its start says so
-  if (!Checked_ && simple) {
-    cmp(byte[field(offsetof(TIntegral<double>, Phase))], phInterior);
-    jne(general, T_NEAR);
-    mov(rax, qword[field(offsetof(TIntegral<double>, K))]);
-    cmp(rax, qword[field(offsetof(TIntegral<double>, Last))]);
-    jge(general, T_NEAR);  // the last sample
-    cmp(dword[r14], 1);
-    jle(general, T_NEAR);  // the monitor's poll is due
-    dec(dword[r14]);
-    // The sample held on the stack (its slot may be the variable's), then
-    // the next point, so that the next sample need not wait for the sum
-    // (nothing reads the flags in between): Stored((K + 1) * Step + Lower),
-    // from K anew, rounded to double (and its flags raised) even where the
-    // integrand names no variable.
-    fld(Slot(in.A));
-    inc(qword[field(offsetof(TIntegral<double>, K))]);
-    fild(qword[field(offsetof(TIntegral<double>, K))]);
-    fmul(qword[field(offsetof(TIntegral<double>, Step))]);
-    fadd(qword[field(offsetof(TIntegral<double>, Lower))]);
-    if (site.Variable != NoSlot) fstp(Slot(site.Variable));
-    else fstp(qword[rsp]);
-    // Sum := Stored(Sum + weight(K) * value), K before the step: weight 4
-    // for odd K, 2 for even.
-    and_(eax, 1);
-    lea(rcx, ptr[rip + Weights_]);
-    fmul(qword[rcx + rax * 8]);
-    fadd(qword[field(offsetof(TIntegral<double>, Sum))]);
-    fstp(qword[field(offsetof(TIntegral<double>, Sum))]);
+  const bool inline_ = Inline(site);
+  Xbyak::Label general, first, held, ended;
+  if (inline_) {
+    cmp(r13, rbp);
+    jge(general, T_NEAR);
+    test(r15, r15);
+    jz(first, T_NEAR);
+    AddHeld(in.B);
+    xor_(r15, 8);
+    L(held);
+    // The copies through the integer unit, which the sample's own work
+    // leaves free.
+    mov(rax, Slot(in.A));  // before the point: its slot may be the variable's
+    mov(qword[rsp + HeldSlot], rax);
+    if (site.Variable != NoSlot) {
+      mov(rcx, qword[rsp + AheadSlot]);
+      mov(Slot(site.Variable), rcx);
+    }
+    FormPoint(in.B, 2);
+    fstp(qword[rsp + AheadSlot]);
+    inc(r13);
     jmp(Labels_[site.Integrand], T_NEAR);
+    // The first inline sample after TakeSample's: nothing held yet, and
+    // its own weight, 4 for odd k and 2 for even, with the next.
+    L(first);
+    mov(eax, r13d);
+    and_(eax, 1);
+    lea(r15, ptr[rip + Weights_]);
+    lea(r15, ptr[r15 + rax * 8]);
+    jmp(held, T_NEAR);
+    L(general);
+    Xbyak::Label added;
+    test(r15, r15);
+    jz(added, T_NEAR);
+    AddHeld(in.B);
+    L(added);
+    mov(Field(in.B, offsetof(T, K)), r13);
+    mov(rax, qword[rsp + CountdownSlot]);
+    sub(rax, r13);
+    mov(dword[r14], eax);
   }
-  L(general);
-  mov(rdi, r13);
+  if (Checked_) mov(rdi, r13);
+  else xor_(edi, edi);
   mov(rsi, reinterpret_cast<std::uintptr_t>(&site));
   movsd(xmm0, Slot(in.A));
   mov(rdx, rbx);
-  lea(rcx, ptr[field(0)]);
+  lea(rcx, ptr[r12 + std::size_t{in.B} * sizeof(T)]);
   if (Checked_) CallFunction(&TakeOf<true>);
   else CallFunction(&TakeOf<false>);
   test(al, al);
-  jnz(Labels_[site.Integrand], T_NEAR);
+  if (!inline_) {
+    jnz(Labels_[site.Integrand], T_NEAR);
+    return;
+  }
+  jz(ended, T_NEAR);
+  // After TakeSample's start or sample, with the next point in place: the
+  // registers from the integral's state, and the inline samples to come.
+  L(Resumes_[in.B]);
+  mov(r13, Field(in.B, offsetof(T, K)));
+  movsxd(rax, dword[r14]);
+  add(rax, r13);
+  mov(qword[rsp + CountdownSlot], rax);
+  xor_(r15d, r15d);
+  mov(rbp, r13);  // none, unless
+  cmp(byte[r12 + std::size_t{in.B} * sizeof(T) + offsetof(T, Phase)], phInterior);
+  jne(Labels_[site.Integrand], T_NEAR);
+  // TakeSample takes k once the countdown is down to 1, and the last two.
+  dec(rax);
+  mov(rcx, Field(in.B, offsetof(T, Last)));
+  dec(rcx);
+  cmp(rax, rcx);
+  cmovg(rax, rcx);
+  cmp(r13, rax);
+  jge(Labels_[site.Integrand], T_NEAR);
+  mov(rbp, rax);
+  FormPoint(in.B, 1);
+  fstp(qword[rsp + AheadSlot]);
+  jmp(Labels_[site.Integrand], T_NEAR);
+  L(ended);
 }
 
 bool TMachineCode<double>::TBody::Operation(const TInstruction& in) {
@@ -361,9 +464,9 @@ bool TMachineCode<double>::TBody::Operation(const TInstruction& in) {
       load(xmm1, in.B);
       CallFunction(&CompareOf);
       if (Checked_) {  // kept in the scratch slot across the check
-        movsd(qword[rsp], xmm0);
+        movsd(qword[rsp + ScratchSlot], xmm0);
         Check();
-        mov(rax, qword[rsp]);
+        mov(rax, qword[rsp + ScratchSlot]);
       } else {
         movq(rax, xmm0);
       }
@@ -385,16 +488,7 @@ bool TMachineCode<double>::TBody::Operation(const TInstruction& in) {
       return true;
     }
     case opTruth: Call(in, 1, reinterpret_cast<const void*>(&TruthOf)); return true;
-    case opSimpson: {
-      // Every integral takes the general steps: its state in the frame.
-      mov(rdi, r13);
-      mov(rsi, reinterpret_cast<std::uintptr_t>(&Code_.Sites[in.A]));
-      mov(rdx, rbx);
-      lea(rcx, ptr[r12 + std::size_t{in.A} * sizeof(TIntegral<double>)]);
-      if (Checked_) CallFunction(&StartOf<true>);
-      else CallFunction(&StartOf<false>);
-      return true;
-    }
+    case opSimpson: Start(in); return true;
     case opSampleDone: Sample(in); return true;
     case opReturn: jmp(Labels_.back(), T_NEAR); return true;
     default: break;
@@ -415,15 +509,18 @@ void TMachineCode<double>::TBody::Call(const TInstruction& in, int arity, const 
 
 bool TMachineCode<double>::TBody::Emit() {
   Labels_.resize(Code_.Code.size() + 1);
-  // Four registers kept and one scratch slot: the stack stays 16-byte
-  // aligned. Without integrals and checks the frame's base is all it keeps.
+  Resumes_.resize(Code_.Sites.size());
+  // Six registers kept and the stack slots. Without integrals and checks
+  // the frame's base is all it keeps.
   const bool lean = !Checked_ && Code_.Sites.empty();
   push(rbx);
   if (!lean) {
     push(r12);
     push(r13);
     push(r14);
-    sub(rsp, 8);
+    push(r15);
+    push(rbp);
+    sub(rsp, StackSlotBytes);
   }
   mov(rbx, rdi);
   movsd(qword[rbx], xmm0);
@@ -444,7 +541,9 @@ bool TMachineCode<double>::TBody::Emit() {
   L(Labels_.back());
   movsd(xmm0, Slot(Code_.Result));
   if (!lean) {
-    add(rsp, 8);
+    add(rsp, StackSlotBytes);
+    pop(rbp);
+    pop(r15);
     pop(r14);
     pop(r13);
     pop(r12);
@@ -452,6 +551,9 @@ bool TMachineCode<double>::TBody::Emit() {
   pop(rbx);
   ret();
   align(16);
+  L(Weights_);  // of even and odd samples, 16-byte aligned: one bit flips them
+  dq(std::bit_cast<std::uint64_t>(2.0));
+  dq(std::bit_cast<std::uint64_t>(4.0));
   L(AbsMask_);
   dq(0x7fffffffffffffff);
   dq(0x7fffffffffffffff);
@@ -466,9 +568,6 @@ bool TMachineCode<double>::TBody::Emit() {
   dq(0);
   L(One_);
   dq(std::bit_cast<std::uint64_t>(1.0));
-  L(Weights_);  // of even and odd samples
-  dq(std::bit_cast<std::uint64_t>(2.0));
-  dq(std::bit_cast<std::uint64_t>(4.0));
   ready();
   setProtectModeRE();  // throws where the system refuses executable memory
   Entry_ = getCode<TEntry>();

@@ -236,6 +236,55 @@ TEST(Differential, RealFunctionsOfOneArgumentMatchOverManyArguments) {
   }
 }
 
+// Integrals of many samples, which the random texts (counts up to 3) do not
+// reach: odd and even counts, limits either way round, an integrand that is
+// the variable itself or names none, a guarded and an unguarded fault at one
+// sample, points that are not numbers, integrals in turn, nested and under a
+// condition, limits at the end of the range, where a point beyond them
+// overflows, and counts whose samples run past the monitor's polls. Each is
+// evaluated several times over, so that the polls fall elsewhere each time.
+TEST(Differential, RealIntegralsOfManySamplesMatchTheReferenceWalk) {
+  const std::string big = "1" + std::string(200, '0');
+  const std::string largest = "17976931348623157" + std::string(292, '0');  // the largest double
+  const std::string texts[] = {
+      "simpson(sin(x)*x, 0, 1, 3000, x)",
+      "simpson(x, 1, 0, 7, x)",
+      "simpson(x*x-y, -2, 3, 8, x)",
+      "simpson(1/(x-0.5), 0, 1, 4, x)",
+      "simpson(if(x>0.9, " + big + "*" + big + ", x), 0, 1, 10, x)",
+      "simpson(x, -(" + big + "*" + big + "), " + big + "*" + big + ", 3, x)",
+      "simpson(y*z, 0, 2, 5, pi)",
+      "simpson(y, 0, " + largest + ", 3, x)",
+      "x + simpson(x*x, x, 2, 50, x) + x",
+      "simpson(simpson(x*y, 0, 1, 30, y), 0, 1, 20, x)",
+      "simpson(x, 0, 1, 2, x) + simpson(cos(x)/y, 0, 1, 2500, x)",
+      "if(x > 0, simpson(exp(x), 0, x, 1001, x), y)",
+      "simpson(ln(x), 0, 1, 6, x)",
+  };
+  const double values[][3] = {{0.25, 3, 2}, {-1, 0.5, -4}, {2, 1e-320, 0}};
+  for (const std::string& text : texts) {
+    const TExprTree tree = ParseExpression(TNumberMode::nmReal, text, "xyz");
+    ASSERT_FALSE(ParseErrors.HasErrors) << text;
+    TRealProgram program = CompileReal(tree.Root);
+    TRealProgram interpreted = CompileReal(tree.Root, TRunKind::Interpreter);
+    ASSERT_EQ(program.RunsMachineCode(), !MachineCodeTurnedOff()) << text;
+    for (int round = 0; round < 3; ++round) {
+      for (const auto& v : values) {
+        const auto theirs = Observe<double>(
+            [&] { return reference::EvaluateReal(tree.Root, v[0], v[1], v[2]); },
+            [&] { return reference::FirstFaultReal(tree.Root, v[0], v[1], v[2]); });
+        const auto ours = Observe<double>([&] { return EvaluateReal(program, v[0], v[1], v[2]); },
+                                          [&] { return FirstFaultReal(program, v[0], v[1], v[2]); });
+        const auto interpreter = Observe<double>(
+            [&] { return EvaluateReal(interpreted, v[0], v[1], v[2]); },
+            [&] { return FirstFaultReal(interpreted, v[0], v[1], v[2]); });
+        ASSERT_TRUE(Same(ours, theirs)) << text << " at x = " << v[0];
+        ASSERT_TRUE(Same(ours, interpreter)) << text << " at x = " << v[0];
+      }
+    }
+  }
+}
+
 TEST(Differential, ComplexProgramsMatchTheReferenceWalk) {
   TExpressionMaker maker(true, 4321);
   int compared = 0;

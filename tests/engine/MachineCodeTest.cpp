@@ -12,9 +12,12 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "EvaluationMonitor.h"
 #include "EvaluationSupport.h"
 #include "Program.h"
 
@@ -59,6 +62,60 @@ TEST(MachineCode, AProgramBeyondTheLimitRunsOnTheInterpreter) {
     TRealProgram program = CompileReal(tree.Root);
     EXPECT_EQ(program.RunsMachineCode(), terms < MaxMachineCodeInstructions && !TurnedOff()) << terms;
     EXPECT_EQ(EvaluateReal(program, 0.5, 0, 0), 0.5 * static_cast<double>(terms)) << terms;
+  }
+}
+
+// Notes how far the outermost integral has come at each poll, and says stop
+// at the poll StopAt (none at 0).
+class TNotingMonitor final : public TEvaluationMonitor {
+ public:
+  explicit TNotingMonitor(std::size_t stopAt) : StopAt_(stopAt) {}
+  bool Poll() override {
+    Places.push_back(OuterSampling());
+    return Places.size() == StopAt_;
+  }
+  std::vector<TSampling> Places;
+
+ private:
+  std::size_t StopAt_;
+};
+
+std::vector<TSampling> PlacesAtPolls(const TRealProgram& program, std::size_t stopAt) {
+  TNotingMonitor monitor(stopAt);
+  const TMonitorScope scope(&monitor);
+  TRealFrame frame(program);
+  for (int k = 0; k < 3; ++k) EvaluateReal(program, frame, 0.5, 0, 0);
+  return monitor.Places;
+}
+
+// The machine code keeps an integral's place in registers between the
+// monitor's polls: it polls after the same samples as the interpreter and
+// shows the monitor the same place, every SamplesPerPoll samples over
+// evaluations and integrals in turn, and stops where the monitor says so.
+TEST(MachineCode, PollsTheMonitorWhereTheInterpreterDoes) {
+  const struct {
+    const char* text;
+    std::size_t polls;  // in three evaluations without a stop
+  } cases[] = {
+      {"simpson(x, 0, 1, 10000, x)", 3 * 19999 / SamplesPerPoll},
+      {"simpson(sin(x), 0, 1, 3000, x) + simpson(x*x, 0, 1, 1500, x)", 3 * 8997 / SamplesPerPoll},
+      {"simpson(simpson(x*y, 0, 1, 100, y), 0, 1, 30, x)", 3 * (61 * 199 + 59) / SamplesPerPoll},
+  };
+  for (const auto& c : cases) {
+    const TExprTree tree = ParseInMode(TNumberMode::nmReal, c.text, "xy");
+    const TRealProgram program = CompileReal(tree.Root);
+    const TRealProgram interpreted = CompileReal(tree.Root, TRunKind::Interpreter);
+    for (const std::size_t stopAt : {std::size_t{0}, std::size_t{2}}) {
+      const std::vector<TSampling> ours = PlacesAtPolls(program, stopAt);
+      const std::vector<TSampling> theirs = PlacesAtPolls(interpreted, stopAt);
+      ASSERT_EQ(ours.size(), theirs.size()) << c.text;
+      for (std::size_t k = 0; k < ours.size(); ++k) {
+        EXPECT_EQ(ours[k].Done, theirs[k].Done) << c.text << " at poll " << k;
+        EXPECT_EQ(ours[k].Total, theirs[k].Total) << c.text << " at poll " << k;
+      }
+      if (stopAt == 0) EXPECT_EQ(ours.size(), c.polls) << c.text;
+      else EXPECT_GE(ours.size(), stopAt) << c.text;
+    }
   }
 }
 

@@ -347,14 +347,22 @@ bool TMachineCode<TComplex>::TBody::Operation(const TInstruction& in) {
 
 bool TMachineCode<TComplex>::TBody::Emit() {
   Labels_.resize(Code_.Code.size() + 1);
+  // Four registers kept and a scratch slot, or, without integrals and
+  // checks, the frame's base alone and a scratch slot: the stack stays
+  // 16-byte aligned either way.
+  const bool lean = !Checked_ && Code_.Sites.empty();
   push(rbx);
-  push(r12);
-  push(r13);
-  push(r14);
-  sub(rsp, 8);
+  if (lean) {
+    sub(rsp, 16);
+  } else {
+    push(r12);
+    push(r13);
+    push(r14);
+    sub(rsp, 8);
+    mov(r12, rsi);
+    mov(r13, rdx);
+  }
   mov(rbx, rdi);
-  mov(r12, rsi);
-  mov(r13, rdx);
   const Xbyak::Xmm values[6] = {xmm0, xmm1, xmm2, xmm3, xmm4, xmm5};
   for (int v = 0; v < 3; ++v) {
     movsd(Part(static_cast<std::uint32_t>(v), 0), values[2 * v]);
@@ -366,10 +374,14 @@ bool TMachineCode<TComplex>::TBody::Emit() {
   }
   L(Labels_.back());
   Load(Code_.Result, xmm0, xmm1);
-  add(rsp, 8);
-  pop(r14);
-  pop(r13);
-  pop(r12);
+  if (lean) {
+    add(rsp, 16);
+  } else {
+    add(rsp, 8);
+    pop(r14);
+    pop(r13);
+    pop(r12);
+  }
   pop(rbx);
   ret();
   align(16);

@@ -285,6 +285,39 @@ TEST(Differential, RealIntegralsOfManySamplesMatchTheReferenceWalk) {
   }
 }
 
+// The complex arithmetic that the machine code runs in place, at the edges
+// of the quotient's guards (parts beside 1e10 and beside the tolerance),
+// with zeros of both signs, subnormal, huge, infinite and NaN parts: every
+// pair of values made of these parts.
+TEST(Differential, ComplexArithmeticMatchesAtTheEdgesOfItsGuards) {
+  const double parts[] = {0.0, -0.0, 0.7, -2.5, 1e10, std::nextafter(1e10, HUGE_VAL), -1e10,
+                          0x1.b7cdfd9d7bdbap-34, -0x1.b7cdfd9d7bdbbp-34, 1e-320, 1e300,
+                          HUGE_VAL, -HUGE_VAL, std::nan("")};
+  std::vector<TComplex> values;
+  for (const double re : parts)
+    for (const double im : parts) values.push_back({re, im});
+  for (const char* text : {"x+y", "x-y", "x*y", "x/y", "-x", "(x*y)/(x-y)", "x/y/y"}) {
+    const TExprTree tree = ParseExpression(TNumberMode::nmComplex, text, "xyz");
+    ASSERT_FALSE(ParseErrors.HasErrors) << text;
+    TComplexProgram program = CompileComplex(tree.Root);
+    TComplexProgram interpreted = CompileComplex(tree.Root, TRunKind::Interpreter);
+    for (const TComplex x : values)
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        const TComplex y = values[k];
+        const auto theirs = Observe<TComplex>(
+            [&] { return reference::EvaluateComplex(tree.Root, x, y, {}); },
+            [&] { return reference::FirstFaultComplex(tree.Root, x, y, {}); });
+        const auto ours = Observe<TComplex>([&] { return EvaluateComplex(program, x, y, {}); },
+                                            [&] { return FirstFaultComplex(program, x, y, {}); });
+        const auto interpreter =
+            Observe<TComplex>([&] { return EvaluateComplex(interpreted, x, y, {}); },
+                              [&] { return FirstFaultComplex(interpreted, x, y, {}); });
+        ASSERT_TRUE(Same(ours, theirs)) << text << " at " << x.re << "," << x.im << " and " << y.re << "," << y.im;
+        ASSERT_TRUE(Same(ours, interpreter)) << text << " at " << x.re << "," << x.im << " and " << y.re << "," << y.im;
+      }
+  }
+}
+
 TEST(Differential, ComplexProgramsMatchTheReferenceWalk) {
   TExpressionMaker maker(true, 4321);
   int compared = 0;

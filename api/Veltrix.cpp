@@ -5,8 +5,10 @@
 #include <veltrix/veltrix.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -48,23 +50,24 @@ vx_result FaultResult(TFpFault fault) {
   return {StatusNoAnswer, {0, 0}, -1, static_cast<int>(fault)};
 }
 
-int EvalErrorCode(const TEvalError& error) {
-  if (!error.Flag) return -1;
+// The code of the message that the evaluation raised last.
+[[gnu::noinline]] int RaisedErrorCode(const TEvalError& error) {
   const auto found = std::find(EvalErrorMessages.begin(), EvalErrorMessages.end(),
                                error.Message);
   return found == EvalErrorMessages.end() ? -1 : static_cast<int>(found - EvalErrorMessages.begin());
 }
 
-// In real mode the imaginary parts are not looked at.
+int EvalErrorCode(const TEvalError& error) { return error.Flag ? RaisedErrorCode(error) : -1; }
+
+bool Finite(double x) { return std::isfinite(x); }
+bool Finite(const TComplex& z) { return std::isfinite(z.re) && std::isfinite(z.im); }
+
 template <typename Pieces>
-bool Finite(const vx_value* v) {
-  for (int k = 0; k < 3; ++k) {
-    if (!std::isfinite(v[k].re)) return false;
-    if (Pieces::Mode == TNumberMode::nmComplex && !std::isfinite(v[k].im)) return false;
-  }
-  return true;
+bool Finite(const TValues<Pieces>& v) {
+  return Finite(v[0]) && Finite(v[1]) && Finite(v[2]);
 }
 
+// In real mode the imaginary parts are not looked at.
 template <typename Pieces>
 TValues<Pieces> ValuesOf(const vx_value* v) {
   if constexpr (Pieces::Mode == TNumberMode::nmReal)
@@ -124,22 +127,21 @@ vx_result AnswerResult(const typename Pieces::TValue& value, const TEvalError& e
 // each lookup of a thread-local costs a call.
 template <typename Pieces>
 typename Pieces::TValue EvaluateValues(const vx_expression& e, typename Pieces::TFrame& frame,
-                                       TEvalError& error, const vx_value* row) {
+                                       TEvalError& error, const TValues<Pieces>& values) {
   error.Flag = false;
-  return EvaluateTree<Pieces>(ProgramOf<Pieces>(e), ValuesOf<Pieces>(row), frame);
+  return EvaluateTree<Pieces>(ProgramOf<Pieces>(e), values, frame);
 }
 
 // One repetition of the Evaluate command, with the fault named, in an
 // environment whose fault flags are clear.
 template <typename Pieces>
 vx_result EvaluateRow(const vx_expression& e, typename Pieces::TFrame& frame, TEvalError& error,
-                      const vx_value* row) {
+                      const TValues<Pieces>& values) {
   if (e.ParseFault != TFpFault::fpNone) return FaultResult(e.ParseFault);
-  if (!Finite<Pieces>(row)) return FaultResult(TFpFault::fpInvalid);
-  const auto value = EvaluateValues<Pieces>(e, frame, error, row);
+  if (!Finite<Pieces>(values)) return FaultResult(TFpFault::fpInvalid);
+  const auto value = EvaluateValues<Pieces>(e, frame, error, values);
   if (AnyFpFaultFlag()) {
-    const TFpFault fault =
-        EvaluationFault<Pieces>(ProgramOf<Pieces>(e), ValuesOf<Pieces>(row), frame);
+    const TFpFault fault = EvaluationFault<Pieces>(ProgramOf<Pieces>(e), values, frame);
     if (fault != TFpFault::fpNone) return FaultResult(fault);
   }
   return AnswerResult<Pieces>(value, error);
@@ -160,7 +162,7 @@ typename Pieces::TFrame& ThreadFrame() {
 
 template <typename Pieces>
 vx_result EvaluateOne(const vx_expression& e, const vx_value* row) {
-  return EvaluateRow<Pieces>(e, ThreadFrame<Pieces>(), ThreadEvalError(), row);
+  return EvaluateRow<Pieces>(e, ThreadFrame<Pieces>(), ThreadEvalError(), ValuesOf<Pieces>(row));
 }
 
 // How many rows go between two readings of the flags and of the stop flag,
@@ -184,35 +186,87 @@ TRowPace RowPace(const typename Pieces::TProgram& program) {
   return {run, 8 * run};
 }
 
+// Where the values of point k come from and its result goes to: rows of
+// three values and a vx_result each, or a column per variable at a byte
+// stride and one array per field of the result.
+template <typename Pieces>
+struct TRowLayout {
+  const vx_value* Values;
+  vx_result* Results;
+
+  TValues<Pieces> ValuesAt(std::size_t k) const { return ValuesOf<Pieces>(Values + 3 * k); }
+  void Write(std::size_t k, const vx_result& r) const { Results[k] = r; }
+  void Fill(std::size_t first, std::size_t last, const vx_result& r) const {
+    std::fill(Results + first, Results + last, r);
+  }
+};
+
+// A column without values is read as a zero that does not move.
+template <typename Pieces>
+struct TColumnLayout {
+  static constexpr bool Complex = Pieces::Mode == TNumberMode::nmComplex;
+  std::array<const char*, 3> Data;
+  std::array<std::ptrdiff_t, 3> Strides;
+  double* Value;
+  unsigned char* Status;
+  signed char* Error;
+  unsigned char* Fault;
+
+  typename Pieces::TValue At(int v, std::size_t k) const {
+    const char* at = Data[v] + static_cast<std::ptrdiff_t>(k) * Strides[v];
+    double parts[2];
+    std::memcpy(parts, at, (Complex ? 2 : 1) * sizeof(double));
+    if constexpr (Complex)
+      return MakeComplex(parts[0], parts[1]);
+    else
+      return parts[0];
+  }
+  TValues<Pieces> ValuesAt(std::size_t k) const { return {At(0, k), At(1, k), At(2, k)}; }
+  void Write(std::size_t k, const vx_result& r) const {
+    if constexpr (Complex) {
+      Value[2 * k] = r.value.re;
+      Value[2 * k + 1] = r.value.im;
+    } else {
+      Value[k] = r.value.re;
+    }
+    Status[k] = static_cast<unsigned char>(r.status);
+    Error[k] = static_cast<signed char>(r.error);
+    Fault[k] = static_cast<unsigned char>(r.fault);
+  }
+  void Fill(std::size_t first, std::size_t last, const vx_result& r) const {
+    for (std::size_t k = first; k < last; ++k) Write(k, r);
+  }
+};
+
 // The rows [first, last) of a worker, in runs whose flags are read once. A
 // run that raised a fault is evaluated again row by row, which names each
 // row's fault; so is the run after it, since faults come in clusters. False
 // when a stop interrupted a row: the rows from it on, and those of its run
 // that were not checked, are left unfinished.
-template <typename Pieces>
+template <typename Pieces, typename TLayout>
 bool EvaluateSpan(const vx_expression& e, typename Pieces::TFrame& frame, TEvalError& error,
-                  TStopMonitor& monitor, const TRowPace& pace, const vx_value* values,
-                  vx_result* results, std::size_t first, std::size_t last) {
+                  TStopMonitor& monitor, const TRowPace& pace, const TLayout& layout,
+                  std::size_t first, std::size_t last) {
   bool checkRows = false;
   for (std::size_t run = first; run < last; run += pace.Run) {
     const std::size_t end = std::min(last, run + pace.Run);
     if (monitor.Stopped()) {
-      std::fill(results + run, results + last, UnfinishedResult);
+      layout.Fill(run, last, UnfinishedResult);
       return false;
     }
     if (!checkRows) {
       for (std::size_t row = run; row < end; ++row) {
-        const vx_value* v = values + 3 * row;
+        const TValues<Pieces> v = layout.ValuesAt(row);
         if (!Finite<Pieces>(v)) {
-          results[row] = FaultResult(TFpFault::fpInvalid);
+          layout.Write(row, FaultResult(TFpFault::fpInvalid));
           continue;
         }
         const auto value = EvaluateValues<Pieces>(e, frame, error, v);
         if (monitor.StoppedInside()) {
-          std::fill(results + (AnyFpFaultFlag() ? run : row), results + last, UnfinishedResult);
+          layout.Fill(AnyFpFaultFlag() ? run : row, last, UnfinishedResult);
           return false;
         }
-        results[row] = AnswerResult<Pieces>(value, error);
+        layout.Write(row, AnswerResult<Pieces>(value, error));
       }
       if (!AnyFpFaultFlag()) continue;
       TFpEnvironmentScope::ClearFlags();
@@ -225,12 +279,12 @@ bool EvaluateSpan(const vx_expression& e, typename Pieces::TFrame& frame, TEvalE
         TFpEnvironmentScope::ClearFlags();
         checkRows = true;
       }
-      const vx_result result = EvaluateRow<Pieces>(e, frame, error, values + 3 * row);
+      const vx_result result = EvaluateRow<Pieces>(e, frame, error, layout.ValuesAt(row));
       if (monitor.StoppedInside()) {
-        std::fill(results + row, results + last, UnfinishedResult);
+        layout.Fill(row, last, UnfinishedResult);
         return false;
       }
-      results[row] = result;
+      layout.Write(row, result);
     }
     if (AnyFpFaultFlag()) {
       TFpEnvironmentScope::ClearFlags();
@@ -242,9 +296,9 @@ bool EvaluateSpan(const vx_expression& e, typename Pieces::TFrame& frame, TEvalE
 
 // The rows from next on, taken a few at a time by each worker, until none
 // is left or stop is set.
-template <typename Pieces>
-void EvaluateRows(const vx_expression& e, std::size_t count, const vx_value* values,
-                  vx_result* results, std::atomic<std::size_t>& next, const volatile int* stop,
+template <typename Pieces, typename TLayout>
+void EvaluateRows(const vx_expression& e, std::size_t count, const TLayout& layout,
+                  std::atomic<std::size_t>& next, const volatile int* stop,
                   std::atomic<bool>& stopped) {
   const TFpEnvironmentScope environment;
   TStopMonitor monitor(stop, stopped);
@@ -256,7 +310,7 @@ void EvaluateRows(const vx_expression& e, std::size_t count, const vx_value* val
     const std::size_t first = next.fetch_add(pace.Take, std::memory_order_relaxed);
     if (first >= count) return;
     const std::size_t last = std::min(count, first + pace.Take);
-    if (!EvaluateSpan<Pieces>(e, frame, error, monitor, pace, values, results, first, last)) {
+    if (!EvaluateSpan<Pieces>(e, frame, error, monitor, pace, layout, first, last)) {
       stopped.store(true, std::memory_order_relaxed);
       return;
     }
@@ -269,19 +323,19 @@ int Workers(int jobs, std::size_t count) {
   return static_cast<int>(std::min<std::size_t>(wanted, count));
 }
 
-template <typename Pieces>
-int EvaluateManyIn(const vx_expression& e, std::size_t count, const vx_value* values,
-                   vx_result* results, int jobs, const volatile int* stop) {
+template <typename Pieces, typename TLayout>
+int EvaluateManyIn(const vx_expression& e, std::size_t count, const TLayout& layout, int jobs,
+                   const volatile int* stop) {
   // Known before any row: no row is evaluated.
   if (e.ParseFault != TFpFault::fpNone) {
-    std::fill(results, results + count, FaultResult(e.ParseFault));
+    layout.Fill(0, count, FaultResult(e.ParseFault));
     return 0;
   }
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stopped{false}, failed{false};
   const auto work = [&]() noexcept {
     try {
-      EvaluateRows<Pieces>(e, count, values, results, next, stop, stopped);
+      EvaluateRows<Pieces>(e, count, layout, next, stop, stopped);
     } catch (...) {  // std::bad_alloc making the frame
       failed.store(true);
       stopped.store(true);
@@ -303,7 +357,7 @@ int EvaluateManyIn(const vx_expression& e, std::size_t count, const vx_value* va
   if (failed.load()) return -1;
   if (!stopped.load()) return 0;
   // The rows that no worker took; those taken are finished or marked.
-  std::fill(results + std::min(next.load(), count), results + count, UnfinishedResult);
+  layout.Fill(std::min(next.load(), count), count, UnfinishedResult);
   return 1;
 }
 
@@ -313,12 +367,28 @@ int EvaluateMany(const vx_expression* e, std::size_t count, const vx_value* valu
   if (count == 0) return 0;
   if (values == nullptr || results == nullptr) return -1;
   try {
-    return e->Mode == TNumberMode::nmReal
-               ? EvaluateManyIn<TRealPieces>(*e, count, values, results, jobs, stop)
-               : EvaluateManyIn<TComplexPieces>(*e, count, values, results, jobs, stop);
+    if (e->Mode == TNumberMode::nmReal)
+      return EvaluateManyIn<TRealPieces>(*e, count, TRowLayout<TRealPieces>{values, results}, jobs,
+                                         stop);
+    return EvaluateManyIn<TComplexPieces>(*e, count, TRowLayout<TComplexPieces>{values, results},
+                                          jobs, stop);
   } catch (...) {
     return -1;
   }
+}
+
+template <typename Pieces>
+int EvaluateColumnsIn(const vx_expression& e, std::size_t count, const double* const values[3],
+                      const std::ptrdiff_t strides[3], double* value, unsigned char* status,
+                      signed char* error, unsigned char* fault, int jobs,
+                      const volatile int* stop) {
+  static constexpr double Zero[2] = {0, 0};
+  TColumnLayout<Pieces> columns{{}, {}, value, status, error, fault};
+  for (int v = 0; v < 3; ++v) {
+    columns.Data[v] = reinterpret_cast<const char*>(values[v] != nullptr ? values[v] : Zero);
+    columns.Strides[v] = values[v] != nullptr ? strides[v] : 0;
+  }
+  return EvaluateManyIn<Pieces>(e, count, columns, jobs, stop);
 }
 
 }  // namespace
@@ -390,6 +460,26 @@ int vx_evaluate_many(const vx_expression* e, size_t count, const vx_value* value
 int vx_evaluate_until(const vx_expression* e, size_t count, const vx_value* values,
                       vx_result* results, int jobs, const volatile int* stop) {
   return EvaluateMany(e, count, values, results, jobs, stop);
+}
+
+int vx_evaluate_columns(const vx_expression* e, size_t count, const double* const values[3],
+                        const ptrdiff_t strides[3], double* value, unsigned char* status,
+                        signed char* error, unsigned char* fault, int jobs,
+                        const volatile int* stop) {
+  if (e == nullptr || !e->Messages.empty()) return -1;
+  if (count == 0) return 0;
+  if (values == nullptr || strides == nullptr || value == nullptr || status == nullptr ||
+      error == nullptr || fault == nullptr)
+    return -1;
+  try {
+    return e->Mode == TNumberMode::nmReal
+               ? EvaluateColumnsIn<TRealPieces>(*e, count, values, strides, value, status, error,
+                                                fault, jobs, stop)
+               : EvaluateColumnsIn<TComplexPieces>(*e, count, values, strides, value, status,
+                                                   error, fault, jobs, stop);
+  } catch (...) {
+    return -1;
+  }
 }
 
 size_t vx_format(vx_mode mode, vx_value value, int decimals, char* buffer, size_t size) {

@@ -203,35 +203,31 @@ struct TArrayJob {
   std::uint8_t* fault = nullptr;
 };
 
-// Reads rows of three values for points [begin, begin + n) into rows.
-// The common case, each variable's values at a fixed step: a plain walk.
-void ReadLinearRows(const TArrayJob& job, std::size_t begin, std::size_t n, veltrix::Value* rows) {
-  for (int v = 0; v < VariableCount; ++v) {
-    const TInput& input = job.inputs[v];
-    veltrix::Value* cell = rows + v;
-    if (!input.data) {
-      for (std::size_t k = 0; k < n; ++k) cell[k * VariableCount] = {0.0, 0.0};
-      continue;
-    }
-    const char* at = input.data + static_cast<py::ssize_t>(begin) * input.step;
-    const py::ssize_t step = input.step;
-    if (job.complex) {
-      for (std::size_t k = 0; k < n; ++k, at += step) std::memcpy(&cell[k * VariableCount], at, sizeof *cell);
-    } else {
-      for (std::size_t k = 0; k < n; ++k, at += step) {
-        double re;
-        std::memcpy(&re, at, sizeof re);
-        cell[k * VariableCount] = {re, 0.0};
-      }
-    }
-  }
-}
+// The library reads each variable's values where they are, at a fixed step
+// (0 along a broadcast) and writes the results straight into the outputs.
+// Only inputs without one step (a broadcast over a view of another order)
+// are gathered first, a block at a time, into columns of their own.
+struct TBlockColumns {
+  std::array<const double*, VariableCount> values{};  // nullptr: 0 everywhere
+  std::array<std::ptrdiff_t, VariableCount> strides{};
+};
 
-void ReadRows(const TArrayJob& job, std::size_t begin, std::size_t n, veltrix::Value* rows) {
+// The columns of points [begin, begin + n), gathered into scratch (BlockPoints
+// items per variable) where the inputs have no step.
+TBlockColumns BlockColumns(const TArrayJob& job, std::size_t begin, std::size_t n, std::vector<double>& scratch) {
+  TBlockColumns columns;
+  const std::size_t parts = job.complex ? 2 : 1;
+  const auto item = static_cast<std::ptrdiff_t>(parts * sizeof(double));
   if (job.linear) {
-    ReadLinearRows(job, begin, n, rows);
-    return;
+    for (int v = 0; v < VariableCount; ++v) {
+      const TInput& input = job.inputs[v];
+      if (!input.data) continue;
+      columns.values[v] = reinterpret_cast<const double*>(input.data + static_cast<py::ssize_t>(begin) * input.step);
+      columns.strides[v] = input.step;
+    }
+    return columns;
   }
+  scratch.resize(BlockPoints * parts * VariableCount);
   const std::size_t dims = job.shape.size();
   std::vector<py::ssize_t> index(dims);
   std::size_t rest = begin;
@@ -240,23 +236,17 @@ void ReadRows(const TArrayJob& job, std::size_t begin, std::size_t n, veltrix::V
     rest /= static_cast<std::size_t>(job.shape[d]);
   }
   std::array<py::ssize_t, VariableCount> offset{};
-  for (int v = 0; v < VariableCount; ++v)
-    for (std::size_t d = 0; d < dims; ++d)
-      if (job.inputs[v].data) offset[v] += index[d] * job.inputs[v].strides[d];
+  for (int v = 0; v < VariableCount; ++v) {
+    if (!job.inputs[v].data) continue;
+    for (std::size_t d = 0; d < dims; ++d) offset[v] += index[d] * job.inputs[v].strides[d];
+    columns.values[v] = scratch.data() + static_cast<std::size_t>(v) * BlockPoints * parts;
+    columns.strides[v] = item;
+  }
   for (std::size_t k = 0; k < n; ++k) {
-    for (int v = 0; v < VariableCount; ++v) {
-      veltrix::Value& cell = rows[k * VariableCount + v];
-      const TInput& input = job.inputs[v];
-      if (!input.data) {
-        cell = {0.0, 0.0};
-      } else if (job.complex) {
-        std::memcpy(&cell, input.data + offset[v], sizeof cell);
-      } else {
-        double re;
-        std::memcpy(&re, input.data + offset[v], sizeof re);
-        cell = {re, 0.0};
-      }
-    }
+    for (int v = 0; v < VariableCount; ++v)
+      if (job.inputs[v].data)
+        std::memcpy(const_cast<double*>(columns.values[v]) + k * parts, job.inputs[v].data + offset[v],
+                    static_cast<std::size_t>(item));
     // The next index in C order, carrying into the slower axes.
     for (std::size_t d = dims; d-- > 0;) {
       for (int v = 0; v < VariableCount; ++v)
@@ -267,25 +257,7 @@ void ReadRows(const TArrayJob& job, std::size_t begin, std::size_t n, veltrix::V
       index[d] = 0;
     }
   }
-}
-
-void WriteResults(const TArrayJob& job, std::size_t begin, std::size_t n, const veltrix::Result* results) {
-  if (job.complex) {
-    for (std::size_t k = 0; k < n; ++k) {
-      const double parts[2] = {results[k].value.re, results[k].value.im};
-      std::memcpy(job.value + (begin + k) * sizeof parts, parts, sizeof parts);
-    }
-  } else {
-    for (std::size_t k = 0; k < n; ++k)
-      std::memcpy(job.value + (begin + k) * sizeof(double), &results[k].value.re, sizeof(double));
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    const veltrix::Result& r = results[k];
-    const std::size_t at = begin + k;
-    job.status[at] = static_cast<std::uint8_t>(r.status);
-    job.error[at] = static_cast<std::int8_t>(r.error);
-    job.fault[at] = static_cast<std::uint8_t>(r.fault);
-  }
+  return columns;
 }
 
 // The points still to do: the first block not taken, and whether a worker
@@ -300,23 +272,25 @@ struct TBlockQueue {
 void EvaluateBlocks(const veltrix::Expression& e, const TArrayJob& job, TBlockQueue& queue,
                     const volatile int* stop) noexcept {
   try {
-    std::vector<veltrix::Value> rows(BlockPoints * VariableCount);
-    std::vector<veltrix::Result> results(BlockPoints);
+    std::vector<double> scratch;
+    const std::size_t parts = job.complex ? 2 : 1;
     while (!*stop && !queue.failed) {
       const std::size_t begin = queue.next.fetch_add(BlockPoints);
       if (begin >= job.count) return;
       const std::size_t n = std::min(BlockPoints, job.count - begin);
-      ReadRows(job, begin, n, rows.data());
-      if (e.EvaluateUntil(std::span(rows.data(), n * VariableCount), std::span(results.data(), n), stop,
-                          1) != 0) {
-        // Stopped: this block is unfinished. The lowest such block is where
-        // the evaluation goes on, if it does.
+      const TBlockColumns columns = BlockColumns(job, begin, n, scratch);
+      const int stopped = e.EvaluateColumns(
+          n, columns.values, columns.strides, reinterpret_cast<double*>(job.value) + begin * parts,
+          job.status + begin, job.error + begin, job.fault + begin, stop, 1);
+      if (stopped < 0) throw std::bad_alloc();  // the library's neutral value when memory ran out
+      if (stopped != 0) {
+        // This block is unfinished. The lowest such block is where the
+        // evaluation goes on, if it does.
         std::size_t expected = queue.next.load();
         while (begin < expected && !queue.next.compare_exchange_weak(expected, begin)) {
         }
         return;
       }
-      WriteResults(job, begin, n, results.data());
     }
   } catch (...) {  // std::bad_alloc, and nothing else is thrown here
     queue.failed = true;

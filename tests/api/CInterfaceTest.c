@@ -22,6 +22,12 @@ int main(void) {
   char buffer[32];
   vx_expression *bad;
   static const char badText[] = "2*";
+  static const double xs[2] = {2, 4}, y = 3;
+  const double *columns[3] = {xs, &y, NULL};
+  const ptrdiff_t strides[3] = {sizeof xs[0], 0, 0};
+  double values[2];
+  unsigned char statuses[2], faults[2];
+  signed char errors[2];
 
   check(e != NULL && vx_message_count(e) == 0, "parse");
   r = vx_evaluate(e, v[0], v[1], v[2]);
@@ -31,6 +37,9 @@ int main(void) {
   check(strcmp(buffer, "6.000") == 0, "format text");
   check(vx_evaluate_many(e, 1, v, rows, 0) == 0 && rows[0].value.re == 6, "many");
   check(vx_evaluate_until(e, 1, v, rows, 1, NULL) == 0 && rows[0].status == 1, "until");
+  check(vx_evaluate_columns(e, 2, columns, strides, values, statuses, errors, faults, 0, NULL) == 0,
+        "columns");
+  check(values[1] == 12 && statuses[1] == 1 && errors[1] == 4 && faults[1] == 0, "columns' rows");
   vx_free(e);
 
   bad = vx_parse(VX_COMPLEX, "x", badText, sizeof badText - 1);

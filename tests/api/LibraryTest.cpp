@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -250,8 +252,8 @@ std::vector<vx_value> MixedRows(std::size_t count) {
   return rows;
 }
 
-TEST(LibraryTest, ManyRowsGiveWhatOneEvaluationGives) {
-  const std::vector<std::pair<veltrix::Mode, std::string>> texts = {
+const std::vector<std::pair<veltrix::Mode, std::string>>& MixedTexts() {
+  static const std::vector<std::pair<veltrix::Mode, std::string>> texts = {
       {veltrix::Mode::Real, "1/x + simpson(z, 0, x, 10, z)"},
       {veltrix::Mode::Real, "y*y + 1/(x-2) + ln(x+30) + z"},
       {veltrix::Mode::Real, "round(x*y) + 1/(x-2) + ln(x+30)"},  // beyond 32 bits: invalid
@@ -259,8 +261,17 @@ TEST(LibraryTest, ManyRowsGiveWhatOneEvaluationGives) {
       {veltrix::Mode::Complex, "y*y + ln(x-1) + z"},
       {veltrix::Mode::Complex, "simpson(exp(z*y), 0, x, 4, z) + 1/(x-1)"},
   };
+  return texts;
+}
+
+bool Same(const vx_result& a, const vx_result& b) {
+  return a.status == b.status && std::memcmp(&a.value, &b.value, sizeof a.value) == 0 &&
+         a.error == b.error && a.fault == b.fault;
+}
+
+TEST(LibraryTest, ManyRowsGiveWhatOneEvaluationGives) {
   const std::vector<vx_value> values = MixedRows(2000);
-  for (const auto& [mode, text] : texts) {
+  for (const auto& [mode, text] : MixedTexts()) {
     SCOPED_TRACE(text);
     const auto e = veltrix::Expression::Parse(text, mode);
     ASSERT_TRUE(e.Parsed());
@@ -270,10 +281,7 @@ TEST(LibraryTest, ManyRowsGiveWhatOneEvaluationGives) {
       ASSERT_EQ(results.size(), values.size() / 3);
       for (std::size_t k = 0; k < results.size(); ++k) {
         const vx_result one = e.Evaluate(values[3 * k], values[3 * k + 1], values[3 * k + 2]);
-        EXPECT_EQ(results[k].status, one.status) << k;
-        EXPECT_EQ(std::memcmp(&results[k].value, &one.value, sizeof one.value), 0) << k;
-        EXPECT_EQ(results[k].error, one.error) << k;
-        EXPECT_EQ(results[k].fault, one.fault) << k;
+        EXPECT_TRUE(Same(results[k], one)) << k;
         ++statuses[static_cast<std::size_t>(one.status)];
       }
     }
@@ -287,6 +295,85 @@ TEST(LibraryTest, ManyRowsGiveWhatOneEvaluationGives) {
   const auto e = veltrix::Expression::Parse("x", veltrix::Mode::Real);
   std::vector<vx_result> results(2);
   EXPECT_FALSE(e.EvaluateMany(std::span<const vx_value>(values).first(5), results));
+}
+
+// Columns as arrays hold them: x reversed (a negative stride), y one value
+// for every point (stride 0) in the first pass and its own column in the
+// second, z either none (0 everywhere) or its own column.
+TEST(LibraryTest, ColumnsGiveWhatOneEvaluationGives) {
+  const std::size_t count = 1500;
+  const std::vector<vx_value> rows = MixedRows(count);
+  std::vector<vx_value> x(count), y(count), z(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    x[count - 1 - k] = rows[3 * k];
+    y[k] = rows[3 * k + 1];
+    z[k] = rows[3 * k + 2];
+  }
+  for (const auto& [mode, text] : MixedTexts()) {
+    SCOPED_TRACE(text);
+    const auto e = veltrix::Expression::Parse(text, mode);
+    const bool complex = mode == veltrix::Mode::Complex;
+    // Real mode reads one double per point: the columns hold re alone.
+    std::vector<double> xs, ys, zs;
+    for (std::size_t k = 0; k < count; ++k) {
+      for (auto [column, from] :
+           {std::pair{&xs, x[k]}, std::pair{&ys, y[k]}, std::pair{&zs, z[k]}}) {
+        column->push_back(from.re);
+        if (complex) column->push_back(from.im);
+      }
+    }
+    const std::ptrdiff_t item = (complex ? 2 : 1) * static_cast<std::ptrdiff_t>(sizeof(double));
+    const double* lastX = xs.data() + (count - 1) * (complex ? 2 : 1);  // x[0]
+    for (const bool ownColumns : {false, true}) {
+      const std::array<const double*, 3> values = {lastX, ys.data(),
+                                                   ownColumns ? zs.data() : nullptr};
+      const std::array<std::ptrdiff_t, 3> strides = {-item, ownColumns ? item : 0, item};
+      for (const int jobs : {1, 3}) {
+        std::vector<double> value(count * (complex ? 2 : 1), -1);
+        std::vector<unsigned char> status(count, 9), fault(count, 9);
+        std::vector<signed char> error(count, 9);
+        ASSERT_EQ(e.EvaluateColumns(count, values, strides, value.data(), status.data(),
+                                    error.data(), fault.data(), nullptr, jobs),
+                  0);
+        for (std::size_t k = 0; k < count; ++k) {
+          const vx_value zero{0, 0};
+          const vx_result one = e.Evaluate(rows[3 * k], ownColumns ? rows[3 * k + 1] : rows[1],
+                                           ownColumns ? rows[3 * k + 2] : zero);
+          const vx_value got{value[complex ? 2 * k : k], complex ? value[2 * k + 1] : 0};
+          EXPECT_TRUE(Same({status[k], got, error[k], fault[k]}, one)) << k;
+        }
+      }
+    }
+  }
+  const auto e = veltrix::Expression::Parse("x+1", veltrix::Mode::Real);
+  const auto unparsed = veltrix::Expression::Parse("x+", veltrix::Mode::Real);
+  const double one = 1;
+  double value = 0;
+  unsigned char status = 9, fault = 9;
+  signed char error = 9;
+  const double* values[3] = {&one, nullptr, nullptr};
+  const std::ptrdiff_t strides[3] = {0, 0, 0};
+  const auto call = [&](const veltrix::Expression& of, std::size_t count, signed char* errors,
+                        const double* const* columns, const volatile int* stop) {
+    return vx_evaluate_columns(of.Handle(), count, columns, strides, &value, &status, errors,
+                               &fault, 1, stop);
+  };
+  EXPECT_EQ(call(e, 1, nullptr, values, nullptr), -1);
+  EXPECT_EQ(call(e, 1, &error, nullptr, nullptr), -1);
+  EXPECT_EQ(call(unparsed, 1, &error, values, nullptr), -1);
+  EXPECT_EQ(status, 9);
+  EXPECT_EQ(vx_evaluate_columns(e.Handle(), 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, 1, nullptr),
+            0);
+  // A stop set before the call leaves every point unfinished.
+  const volatile int stop = 1;
+  EXPECT_EQ(call(e, 1, &error, values, &stop), 1);
+  EXPECT_EQ(status, 4);
+  EXPECT_EQ(error, -1);
+  EXPECT_EQ(fault, 0);
+  EXPECT_EQ(call(e, 1, &error, values, nullptr), 0);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(status, 0);
 }
 
 TEST(LibraryTest, ExpressionMovesAndListsItsMessages) {

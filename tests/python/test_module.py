@@ -175,7 +175,7 @@ def test_arrays_broadcast_and_each_point_is_its_scalar_evaluation():
 def test_any_layout_gives_the_same_results(make):
     e = veltrix.Expression("sin(x)*y", letters="xy")
     base = np.linspace(-3, 3, 60).reshape(6, 10)
-    expected = e.evaluate(np.asarray(make(base), dtype=np.float64), 2.0)
+    expected = e.evaluate(np.ascontiguousarray(make(base), dtype=np.float64), 2.0)
     got = e.evaluate(make(base), 2.0)
     for a, b in zip(got, expected):
         assert a.tobytes() == b.tobytes()

@@ -98,6 +98,21 @@ VX_API int vx_evaluate_many(const vx_expression *e, size_t count, const vx_value
 VX_API int vx_evaluate_until(const vx_expression *e, size_t count, const vx_value *values,
                              vx_result *results, int jobs, const volatile int *stop);
 
+/* As vx_evaluate_until over values held in columns, as array libraries hold
+ * them: point k's value of variable v (0 first, 1 second, 2 third) is the
+ * double at byte offset k * strides[v] from values[v] (in complex mode two
+ * doubles there, re then im). A stride may be 0 (one value for every point)
+ * or negative; values[v] NULL means 0 at every point. Point k's result goes
+ * to value[k] (value[2k] and value[2k + 1], re and im, in complex mode),
+ * status[k], error[k] and fault[k], as vx_evaluate gives them. Returns 0,
+ * 1 when it stopped (the points not finished then as there), or -1 (writing
+ * nothing) when e is NULL or has messages, or values, strides or an output
+ * is NULL while count is not 0. */
+VX_API int vx_evaluate_columns(const vx_expression *e, size_t count, const double *const values[3],
+                               const ptrdiff_t strides[3], double *value, unsigned char *status,
+                               signed char *error, unsigned char *fault, int jobs,
+                               const volatile int *stop);
+
 /* The answer text of value as veltrix-cli prints it with decimals 0 to 9 (in
  * real mode im is ignored); for a value that is not finite, what the answer
  * text writes for one. Writes at most size - 1 bytes and a NUL into buffer,

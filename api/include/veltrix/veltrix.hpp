@@ -7,6 +7,7 @@
 
 #include <veltrix/veltrix.h>
 
+#include <array>
 #include <cstddef>
 #include <new>
 #include <span>
@@ -111,6 +112,19 @@ class Expression {
                     const volatile int* stop, int jobs = 0) const noexcept {
     if (values.size() != 3 * results.size()) return -1;
     return vx_evaluate_until(Handle_, results.size(), values.data(), results.data(), jobs, stop);
+  }
+
+  // As EvaluateUntil over values in columns (see vx_evaluate_columns):
+  // variable v's values from values[v] at strides[v] bytes apart (nullptr
+  // for 0), the results into the four arrays of count elements (value has
+  // 2 count in Complex mode). 1 when it stopped, 0 when every point
+  // finished, -1 when an array is missing or it did not parse.
+  int EvaluateColumns(std::size_t count, const std::array<const double*, 3>& values,
+                      const std::array<std::ptrdiff_t, 3>& strides, double* value,
+                      unsigned char* status, signed char* error, unsigned char* fault,
+                      const volatile int* stop = nullptr, int jobs = 0) const noexcept {
+    return vx_evaluate_columns(Handle_, count, values.data(), strides.data(), value, status, error,
+                               fault, jobs, stop);
   }
 
   // The C handle, for calls this layer does not wrap; still owned here.

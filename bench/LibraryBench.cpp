@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <veltrix/veltrix.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -79,6 +80,24 @@ void LibraryMany(benchmark::State& state, const char* text) {
   vx_free(e);
 }
 
+// The same points as LibraryMany's, held in a column with their results in
+// an array per field, as the Python module hands NumPy's buffers over.
+void LibraryColumns(benchmark::State& state, const char* text) {
+  vx_expression* e = vx_parse(VX_REAL, "x", text, std::char_traits<char>::length(text));
+  const std::vector<double> x(ManyRows, 0.75);
+  const double* values[3] = {x.data(), nullptr, nullptr};
+  const std::ptrdiff_t strides[3] = {sizeof(double), 0, 0};
+  std::vector<double> value(ManyRows);
+  std::vector<unsigned char> status(ManyRows), fault(ManyRows);
+  std::vector<signed char> error(ManyRows);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vx_evaluate_columns(e, ManyRows, values, strides, value.data(),
+                                                 status.data(), error.data(), fault.data(), 1,
+                                                 nullptr));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ManyRows));
+  vx_free(e);
+}
+
 std::string Name(const char* what, const TCase& c) { return std::string(what) + "/" + c.name; }
 
 void RegisterAll() {
@@ -90,13 +109,16 @@ void RegisterAll() {
         ->Repetitions(Repetitions);
     benchmark::RegisterBenchmark(Name("vx_evaluate_many_1000", c).c_str(), LibraryMany, c.text)
         ->Repetitions(Repetitions);
+    benchmark::RegisterBenchmark(Name("vx_evaluate_columns_1000", c).c_str(), LibraryColumns,
+                                 c.text)
+        ->Repetitions(Repetitions);
   }
 }
 
 void ClosingTable(const std::map<std::string, double>& ns) {
   std::printf("\nns per evaluation (least of the repetitions); the library's cost over the engine\n");
-  std::printf("%-6s %9s %12s %14s %12s %14s %12s\n", "case", "engine", "vx_evaluate", "over engine",
-              "caller env", "over engine", "many (row)");
+  std::printf("%-6s %9s %12s %14s %12s %14s %12s %16s\n", "case", "engine", "vx_evaluate",
+              "over engine", "caller env", "over engine", "many (row)", "columns (point)");
   for (const TCase& c : Cases) {
     const auto at = [&](const char* what) {
       const auto found = ns.find(Name(what, c) + "/repeats:" + std::to_string(Repetitions));
@@ -104,8 +126,9 @@ void ClosingTable(const std::map<std::string, double>& ns) {
     };
     const double engine = at("engine"), one = at("vx_evaluate"), caller = at("vx_evaluate_caller_env");
     const double row = at("vx_evaluate_many_1000") / ManyRows;
-    std::printf("%-6s %9.1f %12.1f %+14.1f %12.1f %+14.1f %12.1f\n", c.name, engine, one,
-                one - engine, caller, caller - engine, row);
+    const double point = at("vx_evaluate_columns_1000") / ManyRows;
+    std::printf("%-6s %9.1f %12.1f %+14.1f %12.1f %+14.1f %12.1f %16.1f\n", c.name, engine, one,
+                one - engine, caller, caller - engine, row, point);
   }
 }
 

@@ -1,7 +1,8 @@
 #include "JsonLine.h"
 
-#include <charconv>
 #include <nlohmann/json.hpp>
+
+#include "ShortestText.h"
 
 namespace veltrix {
 
@@ -49,8 +50,8 @@ TJsonLine& TJsonLine::Integer(std::string_view key, std::int64_t value) {
 
 TJsonLine& TJsonLine::Number(std::string_view key, double value) {
   Key(key);
-  char buffer[32];
-  Out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+  char buffer[ShortestTextRoom];
+  Out_.append(buffer, WriteShortest(value, buffer));
   return *this;
 }
 

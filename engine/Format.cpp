@@ -6,6 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include "DecimalDigits.h"
 
 namespace veltrix {
 
@@ -191,6 +194,65 @@ char* FastFixed(double x, int p, char* out) {
   return out;
 }
 
+// Both roundings at once, for 0 to 9 decimals and magnitudes below
+// 10^(17 - p), where the eighteen significant digits reach below the p-th
+// decimal. There the first rounding moves y = |x| 10^p by at most
+// y 10^-17 / 2, so it can change the second only where y lies that close to
+// a whole number and a half. With x = m 2^-s, y's whole part and rest come
+// from m 10^p in 128 bits; a rest within y 10^-15 of the half is left to
+// FastFixed. For s past 77 (below 2^-24), where the distance times 10^15
+// would not fit, only a y under a quarter is taken: it shows 0. Writes as
+// FastFixed does, and up to 36 characters past out on the way.
+constexpr int MaxExactDecimals = 9;
+constexpr int MaxExactShift = 77;
+constexpr std::array<double, MaxExactDecimals + 1> ExactBelow = {1e17, 1e16, 1e15, 1e14, 1e13,
+                                                                1e12, 1e11, 1e10, 1e9,  1e8};
+
+// count digits (at most 17) with the point before the last p (at most 9).
+char* PlacePoint(const char* digits, int count, int p, char* out) {
+  std::memcpy(out, digits, 24);
+  if (p == 0) return out + count;
+  const int whole = count - p;
+  out[whole] = '.';
+  std::memcpy(out + whole + 1, digits + whole, 16);
+  return out + count + 1;
+}
+
+char* ExactFixed(double x, int p, char* out) {
+  using decimal::PowersOfTen;
+  using TWide = unsigned __int128;
+  if (p < 0 || p > MaxExactDecimals) return nullptr;
+  const double magnitude = std::fabs(x);
+  if (!(magnitude < ExactBelow[static_cast<std::size_t>(p)])) return nullptr;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  const std::uint64_t m =
+      (bits & ((std::uint64_t{1} << 52) - 1)) | (biased != 0 ? std::uint64_t{1} << 52 : 0);
+  const int e = std::max(biased, 1) - 1075;
+  const std::uint64_t scale = PowersOfTen[static_cast<std::size_t>(p)];
+  std::uint64_t q = 0;
+  if (e >= 0) {
+    q = (m << e) * scale;  // a whole number below 10^17
+  } else {
+    const int s = -e;
+    const TWide y = TWide{m} * scale;  // y 2^s
+    if (s > MaxExactShift) {
+      if (s < 128 && y >= TWide{1} << (s - 2)) return nullptr;
+    } else {
+      const TWide rest = y & ((TWide{1} << s) - 1), half = TWide{1} << (s - 1);
+      const TWide distance = rest >= half ? rest - half : half - rest;
+      if (distance * PowersOfTen[15] <= y) return nullptr;
+      q = static_cast<std::uint64_t>(y >> s) + (rest > half ? 1 : 0);
+    }
+  }
+  if (std::signbit(x)) *out++ = '-';
+  // At least "0" before the point: the field's leading zeros.
+  const int count = std::max(decimal::DigitCount(q), p + 1);
+  if (count <= 8)
+    return PlacePoint(decimal::TDigitField<8>(q).Last(count), count, p, out);
+  return PlacePoint(decimal::TDigitField<17>(q).Last(count), count, p, out);
+}
+
 std::string Padded(std::string text, int w) {
   if (w > 0 && text.size() < static_cast<std::size_t>(w)) text.insert(0, w - text.size(), ' ');
   return text;
@@ -202,7 +264,9 @@ std::string FixedText(double x, int w, int p) {
   p = std::max(p, 0);
   if (p <= MaxFastDecimals) {
     char text[MaxFastDecimals + 64];
-    if (const char* end = FastFixed(x, p, text)) return Padded(std::string(text, static_cast<std::size_t>(end - text)), w);
+    const char* end = ExactFixed(x, p, text);
+    if (end == nullptr) end = FastFixed(x, p, text);
+    if (end != nullptr) return Padded(std::string(text, static_cast<std::size_t>(end - text)), w);
   }
   if (!std::isfinite(x)) return Padded(NotFinite, w);
   const double magnitude = std::fabs(x);
@@ -266,6 +330,16 @@ std::string FormatReal(double x, int decimals) {
   // for a non-finite one is not padded either.
   if (!std::isfinite(x)) return NotFinite;
   return FixedText(x, decimals, decimals);
+}
+
+char* WriteReal(double x, int decimals, char* out) {
+  // No field padding to mind: a finite answer's text is longer than its decimals.
+  if (decimals >= 0 && decimals <= MaxExactDecimals) {
+    if (char* end = ExactFixed(x, decimals, out)) return end;
+    if (char* end = FastFixed(x, decimals, out)) return end;
+  }
+  const std::string text = FormatReal(x, decimals);
+  return std::copy(text.begin(), text.end(), out);
 }
 
 std::string FormatComplex(TComplex z, int decimals) {

@@ -20,6 +20,10 @@ std::string FixedText(double x, int w, int p);
 std::string ScientificText(double x, int w);
 // FixedText(x, decimals, decimals).
 std::string FormatReal(double x, int decimals);
+// FormatReal's text, decimals from 0 to 9, written at out (room for
+// WriteRealRoom characters); returns its end.
+inline constexpr int WriteRealRoom = 64;
+char* WriteReal(double x, int decimals, char* out);
 // Both parts fixed with 1 to 9 decimals, scientific with two digits for 0;
 // joined by " + " unless the imaginary part is below zero.
 std::string FormatComplex(TComplex z, int decimals);

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxcb1-dev xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
-  libmuparser-dev libxbyak-dev
+  libmuparser-dev libxbyak-dev libfmt-dev
   nlohmann-json3-dev qt6-svg-dev
   libedit-dev tmux git
   scdoc dpkg-dev debhelper lintian desktop-file-utils appstream man-db

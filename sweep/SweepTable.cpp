@@ -1,9 +1,14 @@
 #include "SweepTable.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <string_view>
 
+#include "EvaluateCommand.h"
+#include "Format.h"
 #include "JsonLine.h"
+#include "ShortestText.h"
 
 namespace veltrix {
 
@@ -25,17 +30,54 @@ std::string Joined(const std::vector<std::string>& messages) {
   return text;
 }
 
-}  // namespace
+// A row built in a buffer on the stack and added to the string in one piece
+// (in more only when it is longer than the buffer): the numbers are written
+// in place, into room asked for first.
+class TRowText {
+ public:
+  explicit TRowText(std::string& row) : Row_(row) {}
+  TRowText(const TRowText&) = delete;
+  TRowText& operator=(const TRowText&) = delete;
+  ~TRowText() { Spill(); }
 
-std::string ShortestNumber(double x) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-}
+  // Room for n characters, n at most half the buffer; Advance to the end of
+  // what was written there.
+  char* Room(std::size_t n) {
+    if (static_cast<std::size_t>(Buffer_.data() + Buffer_.size() - At_) < n) Spill();
+    return At_;
+  }
+  void Advance(char* end) { At_ = end; }
+
+  void Put(char c) {
+    *Room(1) = c;
+    ++At_;
+  }
+  void Put(std::string_view text) {
+    if (text.size() > Buffer_.size() / 2) {
+      Spill();
+      Row_ += text;
+      return;
+    }
+    At_ = std::copy(text.begin(), text.end(), Room(text.size()));
+  }
+
+ private:
+  void Spill() {
+    Row_.append(Buffer_.data(), At_);
+    At_ = Buffer_.data();
+  }
+
+  std::string& Row_;
+  std::array<char, 512> Buffer_;
+  char* At_ = Buffer_.data();
+};
+
+}  // namespace
 
 TSweepTable::TSweepTable(std::ostream& out, TTableFormat format, TNumberMode mode, int decimals,
                          std::vector<std::string> letters, std::size_t expressions)
-    : Out_(out), Format_(format), Mode_(mode), Decimals_(decimals), Letters_(std::move(letters)),
+    : Out_(out), Format_(format), Mode_(mode), Decimals_(std::clamp(decimals, MinDecimals, MaxDecimals)),
+      Letters_(std::move(letters)),
       Expressions_(std::max<std::size_t>(expressions, 1)) {
   Columns_ = Letters_;
   for (std::size_t e = 0; e < Expressions_; ++e) {
@@ -106,35 +148,39 @@ void TSweepTable::FormatJson(const TPointResult& point, std::string& row) const 
 }
 
 // Text and CSV: the fields between separators, empty where there is no
-// answer, the messages joined; CSV quotes a field where it must.
+// answer, the messages joined; CSV quotes a field where it must. An answer
+// text has no comma, quote or line break, so it is never quoted.
 void TSweepTable::FormatDelimited(const TPointResult& point, std::string& row) const {
   const bool csv = Format_ == TTableFormat::tfCsv;
   const char separator = csv ? ',' : '\t';
-  const auto number = [&](double x) {
-    char buffer[32];
-    row.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
-  };
+  TRowText text(row);
+  const auto number = [&text](double x) { text.Advance(WriteShortest(x, text.Room(ShortestTextRoom))); };
   for (std::size_t a = 0; a < Letters_.size(); ++a) {
     number(point.Coordinates[a]);
-    row += separator;
+    text.Put(separator);
   }
   const std::size_t parts = Mode_ == TNumberMode::nmReal ? 1 : 2;
   for (std::size_t e = 0; e < Expressions_; ++e) {
     const TExpressionResult& result = point.Of(e);
-    if (e > 0) row += separator;
-    const std::string answer = PointAnswer(result, Mode_, Decimals_);
-    row += csv ? CsvField(answer) : answer;
+    if (e > 0) text.Put(separator);
+    if (result.HasAnswer() && Mode_ == TNumberMode::nmReal)
+      text.Advance(WriteReal(result.Value.re, Decimals_, text.Room(WriteRealRoom)));
+    else
+      text.Put(PointAnswer(result, Mode_, Decimals_));
     for (std::size_t p = 0; p < parts; ++p) {
-      row += separator;
+      text.Put(separator);
       if (result.HasAnswer()) number(p == 0 ? result.Value.re : result.Value.im);
     }
-    row += separator;
-    row += std::to_string(result.Status);
-    row += separator;
-    const std::string joined = Joined(Messages(result));
-    row += csv ? CsvField(joined) : joined;
+    text.Put(separator);
+    char* const status = text.Room(16);
+    text.Advance(std::to_chars(status, status + 16, result.Status).ptr);
+    text.Put(separator);
+    if (result.Outcome != TCommandOutcome::ocAnswer) {
+      const std::string joined = Joined(Messages(result));
+      text.Put(csv ? CsvField(joined) : joined);
+    }
   }
-  row += csv ? "\r\n" : "\n";
+  text.Put(csv ? "\r\n" : "\n");
 }
 
 void TSweepTable::Point(const TPointResult& point) { Out_ << point.Row; }

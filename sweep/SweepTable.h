@@ -5,7 +5,7 @@
 // value (Real) or re and im (Complex), status, messages; each expression
 // after the first adds these columns but the letters again, their names
 // suffixed with its position (answer2, value2, ...). Numbers are the
-// shortest text that reads back to the same double.
+// shortest text that reads back to the same double (ShortestText).
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,6 @@
 namespace veltrix {
 
 enum class TTableFormat { tfText, tfCsv, tfJson };
-
-// The shortest decimal text that reads back to x (std::to_chars).
-std::string ShortestNumber(double x);
 
 class TSweepTable final : public TSweepSink {
  public:

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -244,6 +245,58 @@ TEST(FormatRealTest, AgreesWithTheDefinitionOnRandomValuesAndHalves) {
   }
   for (const double x : sample)
     for (int d = 0; d <= 9; ++d) ASSERT_EQ(FormatReal(x, d), FixedByDefinition(x, d)) << std::hexfloat << x << " " << d;
+}
+
+// The doubles a few to a thousand steps from the halves of each count, of
+// every length up to 17 digits, where the first rounding may or may not
+// reach the second; and those beside 10^(17 - p), where the eighteen digits
+// stop reaching below the shown decimals.
+TEST(FormatRealTest, AgreesWithTheDefinitionBesideTheHalves) {
+  std::mt19937_64 random(20261226);
+  for (int d = 0; d <= 9; ++d) {
+    std::vector<double> sample;
+    for (int k = 0; k < 300; ++k) {
+      const int digits = 1 + static_cast<int>(random() % static_cast<unsigned>(17 - d));
+      const double whole = static_cast<double>(random() % static_cast<std::uint64_t>(std::pow(10.0, digits)));
+      const double half = (whole + 0.5) * std::pow(10.0, -d);
+      for (int steps = 1; steps <= 1024; steps *= 2) {
+        double below = half, above = half;
+        for (int i = 0; i < steps; ++i) {
+          below = std::nextafter(below, 0.0);
+          above = std::nextafter(above, 1e300);
+        }
+        sample.push_back(below);
+        sample.push_back(above);
+      }
+    }
+    double below = std::pow(10.0, 17 - d), above = below;
+    for (int i = 0; i < 50; ++i) {
+      sample.push_back(below = std::nextafter(below, 0.0));
+      sample.push_back(above = std::nextafter(above, 1e300));
+    }
+    for (const double x : sample) {
+      ASSERT_EQ(FormatReal(x, d), FixedByDefinition(x, d)) << std::hexfloat << x << " " << d;
+      ASSERT_EQ(FormatReal(-x, d), FixedByDefinition(-x, d)) << std::hexfloat << -x << " " << d;
+    }
+  }
+}
+
+// WriteReal writes FormatReal's text in place, for every way to it: the
+// answers of most magnitudes, those beside halves, tiny and huge ones, and
+// those that are not finite.
+TEST(FormatRealTest, WriteRealWritesTheSameText) {
+  std::mt19937_64 random(5);
+  std::vector<double> sample = {0.0, -0.0, 0.5, 2.5, 1e-30, 1e17, 1e30, 0x1p120, 1e300, Largest,
+                                SmallestNormal, SmallestSubnormal, Nan, Inf, -Inf};
+  for (int k = 0; k < 20000; ++k)
+    sample.push_back(std::ldexp(1 + static_cast<double>(random() >> 11) * 0x1p-53,
+                                static_cast<int>(random() % 200) - 100));
+  for (const double value : sample)
+    for (const double x : {value, -value})
+      for (int d = 0; d <= 9; ++d) {
+        char text[WriteRealRoom];
+        ASSERT_EQ(std::string(text, WriteReal(x, d, text)), FormatReal(x, d)) << std::hexfloat << x << " " << d;
+      }
 }
 
 struct FixedCase {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EvaluateCommand.h"
+#include "ShortestText.h"
 #include "SweepTable.h"
 
 namespace veltrix {
@@ -178,7 +179,7 @@ TEST(SweepValue, AgreesWithTheDecimalOfEveryPointAndStaysInOrder) {
     ASSERT_GE(x, before) << k;
     before = x;
   }
-  EXPECT_EQ(ShortestNumber(SweepValue(0, 1, Steps, 2877)), "0.002877");
+  EXPECT_EQ(ShortestText(SweepValue(0, 1, Steps, 2877)), "0.002877");
   for (std::int64_t k = 0; k <= 400; ++k)
     ASSERT_EQ(SweepValue(-2, 2, 400, k), std::strtod((std::to_string(k - 200) + "e-2").c_str(), nullptr)) << k;
   for (const auto& [from, to] : {std::pair{0.1, 0.7}, std::pair{0.7, -1e-300}, std::pair{-1e300, 1e300}}) {

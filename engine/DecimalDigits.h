@@ -1,0 +1,96 @@
+// Decimal digits of unsigned integers for the number texts. A number below
+// 10^8 or 10^17 is written as a field of eight or seventeen digits, leading
+// zeros included, with no division in the digits' chain; its text is then
+// copied from the field's end in pieces of fixed length, which compile to a
+// few moves (the field has room to read past its digits, and a text's place
+// has room to be written past its end).
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace veltrix::decimal {
+
+inline constexpr char Pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline constexpr std::array<std::uint64_t, 20> PowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The number of digits of v, 1 for 0.
+inline int DigitCount(std::uint64_t v) {
+  v |= 1;
+  // 1233 / 4096 is just above log10(2): the estimate is the count or one more.
+  const int estimate = ((64 - std::countl_zero(v)) * 1233) >> 12;
+  return estimate + 1 - (v < PowersOfTen[static_cast<std::size_t>(estimate)] ? 1 : 0);
+}
+
+inline void WritePair(char* at, std::uint64_t v) { std::memcpy(at, Pairs + 2 * v, 2); }
+
+// The eight digits of v (below 10^8, leading zeros written) at out: v / 10^6
+// in fixed point with 48 fraction bits, two digits taken from its whole part
+// at each step and the fraction times 100 giving the next. Exact for every v
+// below 10^8 (checked for all of them).
+inline void WriteEight(char* out, std::uint32_t v) {
+  constexpr std::uint64_t Scale = 281474977;  // 2^48 / 10^6, rounded up
+  constexpr std::uint64_t Fraction = (std::uint64_t{1} << 48) - 1;
+  std::uint64_t y = v * Scale;
+  WritePair(out, y >> 48);
+  y = (y & Fraction) * 100;
+  WritePair(out + 2, y >> 48);
+  y = (y & Fraction) * 100;
+  WritePair(out + 4, y >> 48);
+  y = (y & Fraction) * 100;
+  WritePair(out + 6, y >> 48);
+}
+
+// The digits of a number below 10^Width (8 or 17), leading zeros written,
+// and room to read 24 characters past the first of them.
+template <int Width>
+class TDigitField {
+  static_assert(Width == 8 || Width == 17);
+
+ public:
+  static constexpr std::uint64_t Below = PowersOfTen[Width];
+
+  explicit TDigitField(std::uint64_t v) {
+    if constexpr (Width == 8) {
+      WriteEight(Text_.data(), static_cast<std::uint32_t>(v));
+    } else {
+      const std::uint64_t high = v / 100'000'000;
+      Text_[0] = static_cast<char>('0' + high / 100'000'000);
+      WriteEight(Text_.data() + 1, static_cast<std::uint32_t>(high % 100'000'000));
+      WriteEight(Text_.data() + 9, static_cast<std::uint32_t>(v % 100'000'000));
+    }
+  }
+
+  // The last count digits (count from 1 to Width).
+  const char* Last(int count) const { return Text_.data() + Width - count; }
+
+ private:
+  std::array<char, Width + 24> Text_{};
+};
+
+// The last `count` digits of v, leading zeros written, ending at end: for
+// the numbers past the field.
+inline void WriteDigits(char* end, std::uint64_t v, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    WritePair(end, v % 100);
+    v /= 100;
+  }
+  if (count == 1) *--end = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace veltrix::decimal

@@ -1,9 +1,9 @@
 // Decimal digits of unsigned integers for the number texts. A number below
-// 10^8 or 10^17 is written as a field of eight or seventeen digits, leading
-// zeros included, with no division in the digits' chain; its text is then
-// copied from the field's end in pieces of fixed length, which compile to a
-// few moves (the field has room to read past its digits, and a text's place
-// has room to be written past its end).
+// 10^17 is written as a field of seventeen digits, leading zeros included,
+// with no division in the digits' chain; its text is then copied from the
+// field in pieces of fixed length, which compile to a few moves (the field
+// has room to read past its digits, and a text's place has room to be
+// written past its end).
 #pragma once
 
 #include <array>
@@ -55,31 +55,36 @@ inline void WriteEight(char* out, std::uint32_t v) {
   WritePair(out + 6, y >> 48);
 }
 
-// The digits of a number below 10^Width (8 or 17), leading zeros written,
-// and room to read 24 characters past the first of them.
-template <int Width>
+// The digits of a number below 10^17, leading zeros written, then 24 more
+// zeros, so that a text can be copied from them in pieces of fixed length.
 class TDigitField {
-  static_assert(Width == 8 || Width == 17);
-
  public:
+  static constexpr int Width = 17;
   static constexpr std::uint64_t Below = PowersOfTen[Width];
 
-  explicit TDigitField(std::uint64_t v) {
-    if constexpr (Width == 8) {
-      WriteEight(Text_.data(), static_cast<std::uint32_t>(v));
-    } else {
-      const std::uint64_t high = v / 100'000'000;
-      Text_[0] = static_cast<char>('0' + high / 100'000'000);
-      WriteEight(Text_.data() + 1, static_cast<std::uint32_t>(high % 100'000'000));
-      WriteEight(Text_.data() + 9, static_cast<std::uint32_t>(v % 100'000'000));
+  TDigitField() { std::memcpy(Text_.data(), Zeros, sizeof Text_); }
+  explicit TDigitField(std::uint64_t v) : TDigitField() { Write(v); }
+
+  // Numbers of eight digits or fewer, most of the answers, take one half.
+  void Write(std::uint64_t v) {
+    if (v < PowersOfTen[8]) {
+      WriteEight(Text_.data() + 9, static_cast<std::uint32_t>(v));
+      return;
     }
+    const std::uint64_t high = v / 100'000'000;
+    Text_[0] = static_cast<char>('0' + high / 100'000'000);
+    WriteEight(Text_.data() + 1, static_cast<std::uint32_t>(high % 100'000'000));
+    WriteEight(Text_.data() + 9, static_cast<std::uint32_t>(v % 100'000'000));
   }
 
   // The last count digits (count from 1 to Width).
   const char* Last(int count) const { return Text_.data() + Width - count; }
 
  private:
-  std::array<char, Width + 24> Text_{};
+  // A copy of constant length, made by a few moves where a fill would call memset.
+  static constexpr char Zeros[] = "000000000000000000000000000000000000000000000000";
+  std::array<char, 48> Text_;
+  static_assert(sizeof Text_ >= Width + 24 && sizeof Zeros > sizeof Text_);
 };
 
 // The last `count` digits of v, leading zeros written, ending at end: for

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "DecimalDigits.h"
+#include "ShortestText.h"
 
 namespace veltrix {
 
@@ -248,9 +249,39 @@ char* ExactFixed(double x, int p, char* out) {
   if (std::signbit(x)) *out++ = '-';
   // At least "0" before the point: the field's leading zeros.
   const int count = std::max(decimal::DigitCount(q), p + 1);
-  if (count <= 8)
-    return PlacePoint(decimal::TDigitField<8>(q).Last(count), count, p, out);
-  return PlacePoint(decimal::TDigitField<17>(q).Last(count), count, p, out);
+  return PlacePoint(decimal::TDigitField(q).Last(count), count, p, out);
+}
+
+// The answer from the shortest digits S of x, for 0 to 9 decimals and
+// y = |x| 10^p below 10^13. There S and the eighteen-digit rounding of x
+// both lie within y 1.2 10^-16 < 0.002 of y (half an ulp, half a unit in
+// the 18th digit), so where S's digits after the p-th decimal are not
+// 49... or 50... (none is 0), S lies at least 0.01 from every half and
+// rounds as that rounding does. Else nullptr. Writes up to 40 characters.
+char* FixedFromShortest(const TShortestDigits& shortest, int p, char* out) {
+  if (p < 0 || p > MaxExactDecimals) return nullptr;
+  const double x = shortest.Value();
+  if (!std::isfinite(x)) return nullptr;
+  const int e = shortest.Exponent();
+  if (e + p >= 13) return nullptr;
+  // The digit of 10^k at Units - k, among zeros.
+  constexpr int Units = 30;
+  std::array<char, 72> digits;
+  digits.fill('0');
+  if (shortest.HasDigits() && e >= -p - 2) std::memcpy(digits.data() + Units - e, shortest.Digits(), 24);
+  const char next = digits[Units + p + 1], after = digits[Units + p + 2];
+  if ((next == '4' && after == '9') || (next == '5' && after == '0')) return nullptr;
+  // From one place above the first digit shown, for a carry.
+  char* first = digits.data() + Units - std::max(e, 0) - 1;
+  if (next >= '5') IncrementDigits(first, digits.data() + Units + p + 1);
+  if (*first == '0') ++first;
+  if (std::signbit(x)) *out++ = '-';
+  const auto whole = static_cast<int>(digits.data() + Units + 1 - first);
+  std::memcpy(out, first, 16);
+  if (p == 0) return out + whole;
+  out[whole] = '.';
+  std::memcpy(out + whole + 1, digits.data() + Units + 1, 16);
+  return out + whole + 1 + p;
 }
 
 std::string Padded(std::string text, int w) {
@@ -340,6 +371,11 @@ char* WriteReal(double x, int decimals, char* out) {
   }
   const std::string text = FormatReal(x, decimals);
   return std::copy(text.begin(), text.end(), out);
+}
+
+char* WriteReal(const TShortestDigits& shortest, int decimals, char* out) {
+  if (char* end = FixedFromShortest(shortest, decimals, out)) return end;
+  return WriteReal(shortest.Value(), decimals, out);
 }
 
 std::string FormatComplex(TComplex z, int decimals) {

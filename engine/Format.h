@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Complex.h"
+#include "ShortestText.h"
 
 namespace veltrix {
 
@@ -24,6 +25,8 @@ std::string FormatReal(double x, int decimals);
 // WriteRealRoom characters); returns its end.
 inline constexpr int WriteRealRoom = 64;
 char* WriteReal(double x, int decimals, char* out);
+// The same from the shortest digits of x, which most often decide it.
+char* WriteReal(const TShortestDigits& x, int decimals, char* out);
 // Both parts fixed with 1 to 9 decimals, scientific with two digits for 0;
 // joined by " + " unless the imaginary part is below zero.
 std::string FormatComplex(TComplex z, int decimals);

@@ -22,7 +22,6 @@ namespace {
 
 using decimal::DigitCount;
 using decimal::TDigitField;
-using TLongField = TDigitField<17>;
 
 // "d.ddde+XX": the first digit, the point and the others (no point for one
 // digit); two exponent digits, three from 100 up.
@@ -51,17 +50,17 @@ char* Whole(double magnitude, char* out) {
   const int exponent = static_cast<int>(bits >> 52) - 1075;
   const unsigned __int128 value = exponent >= 0 ? static_cast<unsigned __int128>(significand) << exponent
                                                 : significand >> -exponent;
-  if (value < TLongField::Below) {
+  if (value < TDigitField::Below) {
     const auto v = static_cast<std::uint64_t>(value);
     const int count = DigitCount(v);
-    std::memcpy(out, TLongField(v).Last(count), 24);
+    std::memcpy(out, TDigitField(v).Last(count), 24);
     return out + count;
   }
   constexpr std::uint64_t Split = decimal::PowersOfTen[17];
   const auto high = static_cast<std::uint64_t>(value / Split);
   const int count = DigitCount(high);
   decimal::WriteDigits(out + count, high, count);
-  std::memcpy(out + count, TLongField(static_cast<std::uint64_t>(value % Split)).Last(17), 24);
+  std::memcpy(out + count, TDigitField(static_cast<std::uint64_t>(value % Split)).Last(17), 24);
   return out + count + 17;
 }
 
@@ -85,27 +84,34 @@ char* Place(const char* digits, int count, int exponent, char* out) {
 
 }  // namespace
 
-char* WriteShortest(double x, char* out) {
+TShortestDigits::TShortestDigits(double x) : Value_(x) {
+  const double magnitude = std::fabs(x);
+  if (!std::isfinite(x) || magnitude == 0) return;
+  // The fewest digits that read back to x, the nearest to it among those.
+  const auto shortest = fmt::detail::dragonbox::to_decimal(magnitude);
+  Count_ = DigitCount(shortest.significand);
+  Exponent_ = shortest.exponent + Count_ - 1;
+  Field_.Write(shortest.significand);
+}
+
+char* WriteShortest(const TShortestDigits& digits, char* out) {
+  const double x = digits.Value();
   if (!std::isfinite(x)) return std::to_chars(out, out + ShortestTextRoom, x).ptr;
   if (std::signbit(x)) *out++ = '-';
-  const double magnitude = std::fabs(x);
-  if (magnitude == 0) {
+  if (!digits.HasDigits()) {
     *out = '0';
     return out + 1;
   }
-  // The fewest digits that read back to x (at most 17), the nearest to it
-  // among those.
-  const auto shortest = fmt::detail::dragonbox::to_decimal(magnitude);
-  const int count = DigitCount(shortest.significand);
-  const int exponent = shortest.exponent + count - 1;  // of the first digit
+  const int count = digits.Count(), exponent = digits.Exponent();
   if (exponent >= count - 1) {
     // A whole number: its digits in full unless the scientific form is shorter.
     const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (exponent >= 100 ? 3 : 2);
-    if (exponent + 1 <= scientificLength) return Whole(magnitude, out);
+    if (exponent + 1 <= scientificLength) return Whole(std::fabs(x), out);
   }
-  if (count <= 8) return Place(TDigitField<8>(shortest.significand).Last(count), count, exponent, out);
-  return Place(TLongField(shortest.significand).Last(count), count, exponent, out);
+  return Place(digits.Digits(), count, exponent, out);
 }
+
+char* WriteShortest(double x, char* out) { return WriteShortest(TShortestDigits(x), out); }
 
 std::string ShortestText(double x) {
   char text[ShortestTextRoom];

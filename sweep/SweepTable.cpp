@@ -63,7 +63,7 @@ class TRowText {
 
  private:
   void Spill() {
-    Row_.append(Buffer_.data(), At_);
+    Row_.append(Buffer_.data(), static_cast<std::size_t>(At_ - Buffer_.data()));
     At_ = Buffer_.data();
   }
 
@@ -163,24 +163,34 @@ void TSweepTable::FormatDelimited(const TPointResult& point, std::string& row) c
   for (std::size_t e = 0; e < Expressions_; ++e) {
     const TExpressionResult& result = point.Of(e);
     if (e > 0) text.Put(separator);
-    if (result.HasAnswer() && Mode_ == TNumberMode::nmReal)
-      text.Advance(WriteReal(result.Value.re, Decimals_, text.Room(WriteRealRoom)));
-    else
-      text.Put(PointAnswer(result, Mode_, Decimals_));
-    for (std::size_t p = 0; p < parts; ++p) {
+    if (result.HasAnswer() && Mode_ == TNumberMode::nmReal) {
+      // The answer and the value from the same digits.
+      const TShortestDigits value(result.Value.re);
+      text.Advance(WriteReal(value, Decimals_, text.Room(WriteRealRoom)));
       text.Put(separator);
-      if (result.HasAnswer()) number(p == 0 ? result.Value.re : result.Value.im);
+      text.Advance(WriteShortest(value, text.Room(ShortestTextRoom)));
+    } else {
+      text.Put(PointAnswer(result, Mode_, Decimals_));
+      for (std::size_t p = 0; p < parts; ++p) {
+        text.Put(separator);
+        if (result.HasAnswer()) number(p == 0 ? result.Value.re : result.Value.im);
+      }
     }
     text.Put(separator);
-    char* const status = text.Room(16);
-    text.Advance(std::to_chars(status, status + 16, result.Status).ptr);
+    if (result.Status >= 0 && result.Status <= 9) {
+      text.Put(static_cast<char>('0' + result.Status));
+    } else {
+      char* const status = text.Room(16);
+      text.Advance(std::to_chars(status, status + 16, result.Status).ptr);
+    }
     text.Put(separator);
     if (result.Outcome != TCommandOutcome::ocAnswer) {
       const std::string joined = Joined(Messages(result));
       text.Put(csv ? CsvField(joined) : joined);
     }
   }
-  text.Put(csv ? "\r\n" : "\n");
+  if (csv) text.Put('\r');
+  text.Put('\n');
 }
 
 void TSweepTable::Point(const TPointResult& point) { Out_ << point.Row; }

@@ -228,6 +228,14 @@ std::string FixedByDefinition(double x, int p) {
   return text;
 }
 
+// FormatReal's text, and WriteReal's from x and from its shortest digits.
+void ExpectAnswerTexts(double x, int d, const std::string& want) {
+  char text[WriteRealRoom];
+  ASSERT_EQ(FormatReal(x, d), want) << std::hexfloat << x << " " << d;
+  ASSERT_EQ(std::string(text, WriteReal(x, d, text)), want) << std::hexfloat << x << " " << d;
+  ASSERT_EQ(std::string(text, WriteReal(TShortestDigits(x), d, text)), want) << std::hexfloat << x << " " << d;
+}
+
 // Random doubles of every magnitude an answer has, at every decimals count,
 // and the doubles beside the halves of each count, against the definition.
 TEST(FormatRealTest, AgreesWithTheDefinitionOnRandomValuesAndHalves) {
@@ -244,7 +252,7 @@ TEST(FormatRealTest, AgreesWithTheDefinitionOnRandomValuesAndHalves) {
     }
   }
   for (const double x : sample)
-    for (int d = 0; d <= 9; ++d) ASSERT_EQ(FormatReal(x, d), FixedByDefinition(x, d)) << std::hexfloat << x << " " << d;
+    for (int d = 0; d <= 9; ++d) ExpectAnswerTexts(x, d, FixedByDefinition(x, d));
 }
 
 // The doubles a few to a thousand steps from the halves of each count, of
@@ -275,28 +283,29 @@ TEST(FormatRealTest, AgreesWithTheDefinitionBesideTheHalves) {
       sample.push_back(above = std::nextafter(above, 1e300));
     }
     for (const double x : sample) {
-      ASSERT_EQ(FormatReal(x, d), FixedByDefinition(x, d)) << std::hexfloat << x << " " << d;
-      ASSERT_EQ(FormatReal(-x, d), FixedByDefinition(-x, d)) << std::hexfloat << -x << " " << d;
+      ExpectAnswerTexts(x, d, FixedByDefinition(x, d));
+      ExpectAnswerTexts(-x, d, FixedByDefinition(-x, d));
     }
   }
 }
 
 // WriteReal writes FormatReal's text in place, for every way to it: the
-// answers of most magnitudes, those beside halves, tiny and huge ones, and
-// those that are not finite.
+// answers of most magnitudes, those with short digits (0.0625 is a half at
+// 3 decimals, 0.1 has one digit), tiny and huge ones, and those that are not
+// finite.
 TEST(FormatRealTest, WriteRealWritesTheSameText) {
   std::mt19937_64 random(5);
-  std::vector<double> sample = {0.0, -0.0, 0.5, 2.5, 1e-30, 1e17, 1e30, 0x1p120, 1e300, Largest,
-                                SmallestNormal, SmallestSubnormal, Nan, Inf, -Inf};
-  for (int k = 0; k < 20000; ++k)
+  std::vector<double> sample = {0.0, 0.5, 2.5, 0.0625, 0.1, 0.0005, 0.00049999999999999999, 9.9995, 99999.99995,
+                                1e-30, 1e12, 1e13, 1e17, 1e30, 0x1p120, 1e300, Largest, SmallestNormal,
+                                SmallestSubnormal, Nan, Inf};
+  for (int k = 0; k < 20000; ++k) {
     sample.push_back(std::ldexp(1 + static_cast<double>(random() >> 11) * 0x1p-53,
                                 static_cast<int>(random() % 200) - 100));
+    sample.push_back(static_cast<double>(random() % 100000) / 10000);
+  }
   for (const double value : sample)
     for (const double x : {value, -value})
-      for (int d = 0; d <= 9; ++d) {
-        char text[WriteRealRoom];
-        ASSERT_EQ(std::string(text, WriteReal(x, d, text)), FormatReal(x, d)) << std::hexfloat << x << " " << d;
-      }
+      for (int d = 0; d <= 9; ++d) ExpectAnswerTexts(x, d, FormatReal(x, d));
 }
 
 struct FixedCase {

@@ -38,21 +38,20 @@ inline int DigitCount(std::uint64_t v) {
 
 inline void WritePair(char* at, std::uint64_t v) { std::memcpy(at, Pairs + 2 * v, 2); }
 
-// The eight digits of v (below 10^8, leading zeros written) at out: v / 10^6
-// in fixed point with 48 fraction bits, two digits taken from its whole part
-// at each step and the fraction times 100 giving the next. Exact for every v
-// below 10^8 (checked for all of them).
+// The eight digits of v (below 10^8, leading zeros written) at out: y is
+// v / 10^6 in fixed point with 48 fraction bits; the whole part of y is the
+// first pair, and that of 100 times the fraction of y 100^k the next. Each
+// pair is made from y directly (the fraction of a product is that of the
+// fraction's product), so that the four do not wait on each other. Exact for
+// every v below 10^8 (checked for all of them).
 inline void WriteEight(char* out, std::uint32_t v) {
   constexpr std::uint64_t Scale = 281474977;  // 2^48 / 10^6, rounded up
   constexpr std::uint64_t Fraction = (std::uint64_t{1} << 48) - 1;
-  std::uint64_t y = v * Scale;
+  const std::uint64_t y = v * Scale;
   WritePair(out, y >> 48);
-  y = (y & Fraction) * 100;
-  WritePair(out + 2, y >> 48);
-  y = (y & Fraction) * 100;
-  WritePair(out + 4, y >> 48);
-  y = (y & Fraction) * 100;
-  WritePair(out + 6, y >> 48);
+  WritePair(out + 2, ((y & Fraction) * 100) >> 48);
+  WritePair(out + 4, (((y * 100) & Fraction) * 100) >> 48);
+  WritePair(out + 6, (((y * 10000) & Fraction) * 100) >> 48);
 }
 
 // The digits of a number below 10^17, leading zeros written, then 24 more

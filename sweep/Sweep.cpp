@@ -62,10 +62,12 @@ struct TPointRunner {
   std::vector<typename Pieces::TFrame> Frames;
   TValues<Pieces> Values;
   std::int64_t InnerCount;  // points of the faster sweep, 1 without one
+  // Counted once: a point is short enough for a vector's size to show.
+  std::size_t AxisCount, ProgramCount;
   bool FlagsClear_ = false;  // known clear since the last evaluation
 
   TPointRunner(const TSweepPlan& plan, const std::vector<typename Pieces::TProgram>& programs)
-      : Plan(plan), Programs(programs) {
+      : Plan(plan), Programs(programs), AxisCount(plan.Axes.size()), ProgramCount(programs.size()) {
     Frames.reserve(programs.size());
     for (const auto& program : programs) Frames.emplace_back(program);
     for (std::size_t i = 0; i < Values.size(); ++i) {
@@ -80,14 +82,14 @@ struct TPointRunner {
     // The division only for a grid: a single sweep's step is its index.
     const std::int64_t k[2] = {InnerCount == 1 ? index : index / InnerCount,
                                InnerCount == 1 ? 0 : index % InnerCount};
-    for (std::size_t a = 0; a < Plan.Axes.size(); ++a) {
+    for (std::size_t a = 0; a < AxisCount; ++a) {
       const TSweepAxis& axis = Plan.Axes[a];
       const double x = SweepValue(axis.From, axis.To, axis.Steps, k[a]);
       out.Coordinates[a] = x;
       Values[axis.Variable] = Pieces::FromComplex(MakeComplex(x, 0));
     }
-    out.Others.resize(Programs.size() - 1);
-    for (std::size_t e = 0; e < Programs.size(); ++e)
+    if (out.Others.size() != ProgramCount - 1) out.Others.resize(ProgramCount - 1);
+    for (std::size_t e = 0; e < ProgramCount; ++e)
       if (!EvaluateOne(Programs[e], Frames[e], out.Of(e), monitor)) return false;
     return true;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "EvaluateCommand.h"
@@ -153,28 +154,38 @@ void TSweepTable::FormatJson(const TPointResult& point, std::string& row) const 
 void TSweepTable::FormatDelimited(const TPointResult& point, std::string& row) const {
   const bool csv = Format_ == TTableFormat::tfCsv;
   const char separator = csv ? ',' : '\t';
+  // The first numbers' digits before any text, so that their conversions
+  // overlap: the letters' values and the first real part.
+  const std::array<TShortestDigits, 3> first = {TShortestDigits(point.Coordinates[0]),
+                                                TShortestDigits(point.Coordinates[1]),
+                                                TShortestDigits(point.Value.re)};
   TRowText text(row);
-  const auto number = [&text](double x) { text.Advance(WriteShortest(x, text.Room(ShortestTextRoom))); };
+  const auto number = [&text](const TShortestDigits& x) {
+    text.Advance(WriteShortest(x, text.Room(ShortestTextRoom)));
+  };
   for (std::size_t a = 0; a < Letters_.size(); ++a) {
-    number(point.Coordinates[a]);
+    number(first[a]);
     text.Put(separator);
   }
-  const std::size_t parts = Mode_ == TNumberMode::nmReal ? 1 : 2;
   for (std::size_t e = 0; e < Expressions_; ++e) {
     const TExpressionResult& result = point.Of(e);
     if (e > 0) text.Put(separator);
-    if (result.HasAnswer() && Mode_ == TNumberMode::nmReal) {
-      // The answer and the value from the same digits.
-      const TShortestDigits value(result.Value.re);
-      text.Advance(WriteReal(value, Decimals_, text.Room(WriteRealRoom)));
+    std::optional<TShortestDigits> later;
+    const TShortestDigits& re = e == 0 ? first[2] : later.emplace(result.Value.re);
+    if (!result.HasAnswer()) {
       text.Put(separator);
-      text.Advance(WriteShortest(value, text.Room(ShortestTextRoom)));
+      if (Mode_ == TNumberMode::nmComplex) text.Put(separator);
+    } else if (Mode_ == TNumberMode::nmReal) {
+      // The answer and the value from the same digits.
+      text.Advance(WriteReal(re, Decimals_, text.Room(WriteRealRoom)));
+      text.Put(separator);
+      number(re);
     } else {
       text.Put(PointAnswer(result, Mode_, Decimals_));
-      for (std::size_t p = 0; p < parts; ++p) {
-        text.Put(separator);
-        if (result.HasAnswer()) number(p == 0 ? result.Value.re : result.Value.im);
-      }
+      text.Put(separator);
+      number(re);
+      text.Put(separator);
+      number(TShortestDigits(result.Value.im));
     }
     text.Put(separator);
     if (result.Status >= 0 && result.Status <= 9) {

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <veltrix/veltrix.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -80,6 +81,34 @@ void LibraryMany(benchmark::State& state, const char* text) {
   vx_free(e);
 }
 
+// The least that an evaluation over columns can cost: the engine's program
+// on its frame in a plain loop over the column, the flags read once per 32
+// points, each point's four fields written (none of its points faults).
+void EngineColumns(benchmark::State& state, const char* text) {
+  TCheckedParse parse = ParseChecked(TNumberMode::nmReal, text, "x");
+  const TRealProgram program = CompileReal(parse.Tree.Root);
+  TRealFrame frame(program);
+  const std::vector<double> x(ManyRows, 0.75);
+  std::vector<double> value(ManyRows);
+  std::vector<unsigned char> status(ManyRows), fault(ManyRows);
+  std::vector<signed char> error(ManyRows);
+  for (auto _ : state) {
+    LoadEnvironment(DefaultControl, DefaultMxcsr);
+    for (std::size_t run = 0; run < ManyRows; run += 32) {
+      for (std::size_t k = run; k < std::min(ManyRows, run + 32); ++k) {
+        EvalError.Flag = false;
+        value[k] = EvaluateTree<TRealPieces>(program, {x[k], 0, 0}, frame);
+        status[k] = EvalError.Flag ? 1 : 0;
+        error[k] = EvalError.Flag ? 0 : -1;
+        fault[k] = 0;
+      }
+      benchmark::DoNotOptimize(AnyFpFaultFlag());
+    }
+    benchmark::DoNotOptimize(value.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ManyRows));
+}
+
 // The same points as LibraryMany's, held in a column with their results in
 // an array per field, as the Python module hands NumPy's buffers over.
 void LibraryColumns(benchmark::State& state, const char* text) {
@@ -112,13 +141,16 @@ void RegisterAll() {
     benchmark::RegisterBenchmark(Name("vx_evaluate_columns_1000", c).c_str(), LibraryColumns,
                                  c.text)
         ->Repetitions(Repetitions);
+    benchmark::RegisterBenchmark(Name("engine_columns_1000", c).c_str(), EngineColumns, c.text)
+        ->Repetitions(Repetitions);
   }
 }
 
 void ClosingTable(const std::map<std::string, double>& ns) {
   std::printf("\nns per evaluation (least of the repetitions); the library's cost over the engine\n");
-  std::printf("%-6s %9s %12s %14s %12s %14s %12s %16s\n", "case", "engine", "vx_evaluate",
-              "over engine", "caller env", "over engine", "many (row)", "columns (point)");
+  std::printf("%-6s %9s %12s %14s %12s %14s %12s %16s %16s\n", "case", "engine", "vx_evaluate",
+              "over engine", "caller env", "over engine", "many (row)", "columns (point)",
+              "engine's loop");
   for (const TCase& c : Cases) {
     const auto at = [&](const char* what) {
       const auto found = ns.find(Name(what, c) + "/repeats:" + std::to_string(Repetitions));
@@ -127,8 +159,9 @@ void ClosingTable(const std::map<std::string, double>& ns) {
     const double engine = at("engine"), one = at("vx_evaluate"), caller = at("vx_evaluate_caller_env");
     const double row = at("vx_evaluate_many_1000") / ManyRows;
     const double point = at("vx_evaluate_columns_1000") / ManyRows;
-    std::printf("%-6s %9.1f %12.1f %+14.1f %12.1f %+14.1f %12.1f %16.1f\n", c.name, engine, one,
-                one - engine, caller, caller - engine, row, point);
+    const double loop = at("engine_columns_1000") / ManyRows;
+    std::printf("%-6s %9.1f %12.1f %+14.1f %12.1f %+14.1f %12.1f %16.1f %16.1f\n", c.name, engine,
+                one, one - engine, caller, caller - engine, row, point, loop);
   }
 }
 

@@ -204,9 +204,10 @@ struct TArrayJob {
 };
 
 // The library reads each variable's values where they are, at a fixed step
-// (0 along a broadcast) and writes the results straight into the outputs.
-// Only inputs without one step (a broadcast over a view of another order)
-// are gathered first, a block at a time, into columns of their own.
+// (0 for one value broadcast), and writes the results straight into the
+// outputs. Only inputs whose points lie at no one step in C order (a strided
+// view of several axes, Fortran order, a broadcast along some axes only) are
+// gathered first, a block at a time, into columns of their own.
 struct TBlockColumns {
   std::array<const double*, VariableCount> values{};  // nullptr: 0 everywhere
   std::array<std::ptrdiff_t, VariableCount> strides{};
@@ -236,17 +237,17 @@ TBlockColumns BlockColumns(const TArrayJob& job, std::size_t begin, std::size_t 
     rest /= static_cast<std::size_t>(job.shape[d]);
   }
   std::array<py::ssize_t, VariableCount> offset{};
+  std::array<double*, VariableCount> column{};
   for (int v = 0; v < VariableCount; ++v) {
     if (!job.inputs[v].data) continue;
     for (std::size_t d = 0; d < dims; ++d) offset[v] += index[d] * job.inputs[v].strides[d];
-    columns.values[v] = scratch.data() + static_cast<std::size_t>(v) * BlockPoints * parts;
+    column[v] = scratch.data() + static_cast<std::size_t>(v) * BlockPoints * parts;
+    columns.values[v] = column[v];
     columns.strides[v] = item;
   }
   for (std::size_t k = 0; k < n; ++k) {
     for (int v = 0; v < VariableCount; ++v)
-      if (job.inputs[v].data)
-        std::memcpy(const_cast<double*>(columns.values[v]) + k * parts, job.inputs[v].data + offset[v],
-                    static_cast<std::size_t>(item));
+      if (column[v]) std::memcpy(column[v] + k * parts, job.inputs[v].data + offset[v], static_cast<std::size_t>(item));
     // The next index in C order, carrying into the slower axes.
     for (std::size_t d = dims; d-- > 0;) {
       for (int v = 0; v < VariableCount; ++v)

@@ -627,12 +627,36 @@ void PrintTable(const TCase (&cases)[N], const char* ours, const char* otherName
   }
 }
 
+// How near the hand-written limit comes to the native code, in the same
+// rounds: the bound on Veltrix complex / native with the engine's functions.
+void PrintLimitAgainstNative() {
+  for (const char* values : {"fixed", "varying"}) {
+    double logRatio = 0;
+    int count = 0;
+    std::string each;
+    for (const TComplexBenchCase& c : ComplexCases) {
+      const auto found = Versus.find(std::string("complex/") + values + "/" + c.name);
+      if (found == Versus.end() || found->second.Empty()) continue;
+      const double ratio = found->second.MedianRatio(pcLimit, pcOther);
+      char text[64];
+      std::snprintf(text, sizeof text, "%s%s %.2f", count > 0 ? ", " : "", c.name, ratio);
+      each += text;
+      logRatio += std::log(ratio);
+      ++count;
+    }
+    if (count > 0)
+      std::printf("\ncomplex limit / native, values %s, in the same rounds: %.2f (%s)\n", values,
+                  std::exp(logRatio / count), each.c_str());
+  }
+}
+
 void PrintComparison(const std::map<std::string, double>& ns) {
   PrintTable(RealCases, "real", "muparser");
   PrintTable(RealCases, "real", "muparser", true);
   PrintTable(ComplexCases, "complex", "native");
   PrintTable(RealCases, "real", "limit", false, pcLimit);
   PrintTable(ComplexCases, "complex", "limit", false, pcLimit);
+  PrintLimitAgainstNative();
   std::printf("\n");
   for (const auto& [mode, times] :
        {std::pair{"real", &RealSimpsonTimes}, std::pair{"complex", &ComplexSimpsonTimes}}) {

@@ -100,7 +100,7 @@ TEST(ReadFailure, EndsWithOneLineAndStatus2) {
 }
 
 TEST(StandardInput, LosesOneLineBreakAsASessionLineDoes) {
-  for (const std::string& input : {"1+1\r\n", "1+1\n", "1+1\r", "1+1"}) {
+  for (const std::string input : {"1+1\r\n", "1+1\n", "1+1\r", "1+1"}) {
     const TRun dash = RunCli({"-"}, input);
     EXPECT_EQ(dash.out, "2.000\n") << input.size();
     EXPECT_EQ(dash.status, 0);

@@ -204,7 +204,9 @@ TEST_F(PlotTest, AFixedRangeClipsTheCurveAtTheFrame) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       const bool inside = x >= area.Left && x < area.Left + area.Width && y >= area.Top && y < area.Top + area.Height;
-      if (!inside) ASSERT_FALSE(IsInk(image.pixelColor(x, y), RealInk)) << x << "," << y;
+      if (!inside) {
+        ASSERT_FALSE(IsInk(image.pixelColor(x, y), RealInk)) << x << "," << y;
+      }
     }
   EXPECT_GT(InkInRow(image, area, area.Top + 1, RealInk), 0);  // the curve leaves through the top
   EXPECT_GT(InkInRow(image, area, area.Top + area.Height - 2, RealInk), 0);  // and touches 0
@@ -239,7 +241,9 @@ TEST_F(PlotTest, EachHeatMapCellIsCentredOnItsPoint) {
   for (int k = 0; k < 5; ++k) {
     EXPECT_EQ(at(k + 0.1), at(k + 0.5)) << k;
     EXPECT_EQ(at(k + 0.9), at(k + 0.5)) << k;
-    if (k > 0) EXPECT_NE(at(k - 0.5), at(k + 0.5)) << k;
+    if (k > 0) {
+      EXPECT_NE(at(k - 0.5), at(k + 0.5)) << k;
+    }
   }
 }
 

@@ -8,16 +8,6 @@
 
 namespace veltrix {
 
-TExtended ExtendedModulus(TComplex z) {
-  const TExtended re = z.re;
-  const TExtended im = z.im;
-  return std::sqrt(re * re + im * im);
-}
-
-// Minimum and maximum compare the moduli as stored values, so two operands
-// whose extended moduli differ in the last bits can still tie.
-double StoredModulus(TComplex z) { return static_cast<double>(ExtendedModulus(z)); }
-
 double RealPart(TComplex z) { return z.re; }
 
 double ImagPart(TComplex z) { return z.im; }

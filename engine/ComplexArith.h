@@ -3,6 +3,8 @@
 // Each part of a result is computed in extended and rounded to double once.
 #pragma once
 
+#include <cmath>
+
 #include "Complex.h"
 #include "Numeric.h"
 
@@ -16,12 +18,18 @@ inline TComplex MakeComplex(double re, double im) { return TComplex{re, im}; }
 inline TComplex StoreComplex(TExtended re, TExtended im) {
   return MakeComplex(static_cast<double>(re), static_cast<double>(im));
 }
-TExtended ExtendedModulus(TComplex z);
+inline TExtended ExtendedModulus(TComplex z) {
+  const TExtended re = z.re;
+  const TExtended im = z.im;
+  return std::sqrt(re * re + im * im);
+}
+// Minimum and maximum compare the moduli as stored values, so two operands
+// whose extended moduli differ in the last bits can still tie.
+inline double StoredModulus(TComplex z) { return static_cast<double>(ExtendedModulus(z)); }
 
 // Beyond this a part of a quotient's operands is refused. A power of ten far
 // below 2^53, so the literal is held exactly, in a double too.
 inline constexpr TExtended DivisionBound = 1e10L;
-double StoredModulus(TComplex z);
 
 double RealPart(TComplex z);
 double ImagPart(TComplex z);

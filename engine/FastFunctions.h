@@ -143,7 +143,7 @@ inline TExtended SinOfQuadrant(TExtended w, double wd, unsigned quadrant) {
 // extended values, wherever the reduction applies (false elsewhere). A
 // product of them rounds to the double the library's would round to when
 // RoundsSafely says so: its margin covers both errors.
-inline bool SinCosExtended(double x, TExtended& sine, TExtended& cosine) {
+[[gnu::always_inline]] inline bool SinCosExtended(double x, TExtended& sine, TExtended& cosine) {
   TExtended w = 0;
   double wd = 0;
   unsigned quadrant = 0;

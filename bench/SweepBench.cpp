@@ -2,7 +2,8 @@
 // the worker threads. A single-job sweep of the long mixed expression is
 // timed per point, with no table and with the text table's formatting, beside
 // one evaluation of the same expression as the Evaluate command runs it (and
-// all three side by side in the same rounds); a
+// all three side by side in the same rounds, with the bound of a text row,
+// RowBound.h); a
 // sweep of a Simpson integrand is timed with 1, 2, 4, 8 and all jobs. A
 // closing table gives the ratio per point and the speed-up per job count.
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "EvalError.h"
 #include "ModePieces.h"
 #include "ParseErrors.h"
+#include "RowBound.h"
 #include "SideBySide.h"
 #include "Sweep.h"
 #include "SweepTable.h"
@@ -86,13 +88,42 @@ void LongSweep(benchmark::State& state, bool formatted) {
   state.SetItemsProcessed(state.iterations() * LongPoints);
 }
 
-// The three side by side: rounds of as many evaluations as the sweep has
-// points, then the sweep, then the sweep with its text rows, so that a
-// change of the machine's pace between two benchmarks cannot tilt the
-// ratios.
+// The rows of the bound (RowBound.h), for the points it takes.
+class TBoundRows final : public TSweepSink {
+ public:
+  explicit TBoundRows(const TSweepTable& table) : Table_(table) {}
+  void Format(const TPointResult& point, std::string& row) const override {
+    if (!BoundRow(point, 3, row)) Table_.Format(point, row);
+  }
+  void Point(const TPointResult& point) override { benchmark::DoNotOptimize(point.Row.size()); }
+
+ private:
+  const TSweepTable& Table_;
+};
+
+// Counts the points whose bound row is not the table's.
+class TCompareRows final : public TSweepSink {
+ public:
+  explicit TCompareRows(const TSweepTable& table) : Table_(table) {}
+  void Format(const TPointResult& point, std::string& row) const override {
+    Table_.Format(point, row);
+    std::string bound;
+    if (BoundRow(point, 3, bound) && bound != row) ++Differences;
+  }
+  void Point(const TPointResult&) override {}
+  mutable std::int64_t Differences = 0;
+
+ private:
+  const TSweepTable& Table_;
+};
+
+// The four side by side: rounds of as many evaluations as the sweep has
+// points, then the sweep, then the sweep with its text rows, then with the
+// bound's rows, so that a change of the machine's pace between two
+// benchmarks cannot tilt the ratios.
 constexpr std::int64_t SideBySidePoints = 20000;
-enum TSidePiece : std::size_t { spEvaluations, spSweep, spRows };
-TRounds<3> SideBySide;
+enum TSidePiece : std::size_t { spEvaluations, spSweep, spRows, spBoundRows };
+TRounds<4> SideBySide;
 
 void LongSideBySide(benchmark::State& state) {
   constexpr std::int64_t Points = SideBySidePoints;
@@ -103,6 +134,13 @@ void LongSideBySide(benchmark::State& state) {
   std::ostringstream unused;
   const TSweepTable table(unused, TTableFormat::tfText, TNumberMode::nmReal, 3, {"x"});
   TDiscard rows(&table);
+  TBoundRows boundRows(table);
+  TCompareRows compare(table);
+  RunSweep(plan, compare, nullptr, nullptr);
+  if (compare.Differences != 0) {
+    state.SkipWithError("the bound's rows differ from the table's");
+    return;
+  }
   TimeInRounds(
       state, SideBySide,
       [&] {
@@ -111,10 +149,12 @@ void LongSideBySide(benchmark::State& state) {
               program, {SweepValue(-2, 2, Points - 1, k), FixedY, FixedZ}));
       },
       [&] { benchmark::DoNotOptimize(RunSweep(plan, sink, nullptr, nullptr).Points); },
-      [&] { benchmark::DoNotOptimize(RunSweep(plan, rows, nullptr, nullptr).Points); });
+      [&] { benchmark::DoNotOptimize(RunSweep(plan, rows, nullptr, nullptr).Points); },
+      [&] { benchmark::DoNotOptimize(RunSweep(plan, boundRows, nullptr, nullptr).Points); });
   state.counters["evaluation_ns"] = SideBySide.Least(spEvaluations) / Points;
   state.counters["point_ns"] = SideBySide.Least(spSweep) / Points;
   state.counters["row_ns"] = SideBySide.Least(spRows) / Points;
+  state.counters["bound_row_ns"] = SideBySide.Least(spBoundRows) / Points;
 }
 
 void SimpsonSweep(benchmark::State& state) {
@@ -156,6 +196,8 @@ void PrintSummary(const std::map<std::string, double>& ns) {
     // A point written as a text row, the median over the rounds of its
     // round's ratio.
     std::printf("text row / one evaluation: %.2f\n", SideBySide.MedianRatio(spRows, spEvaluations));
+    std::printf("text row of the bound / one evaluation: %.2f\n",
+                SideBySide.MedianRatio(spBoundRows, spEvaluations));
   }
   const double one = at("simpson/jobs:1");
   std::printf("\nSimpson integrand sweep, %lld points, %d hardware threads\n%6s %14s %9s %11s\n",

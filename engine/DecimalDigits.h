@@ -1,6 +1,6 @@
 // Decimal digits of unsigned integers for the number texts. A number below
 // 10^17 is written as a field of seventeen digits, leading zeros included,
-// with no division in the digits' chain; its text is then copied from the
+// eight at a time as the bytes of a word; its text is then copied from the
 // field in pieces of fixed length, which compile to a few moves (the field
 // has room to read past its digits, and a text's place has room to be
 // written past its end).
@@ -38,20 +38,19 @@ inline int DigitCount(std::uint64_t v) {
 
 inline void WritePair(char* at, std::uint64_t v) { std::memcpy(at, Pairs + 2 * v, 2); }
 
-// The eight digits of v (below 10^8, leading zeros written) at out: y is
-// v / 10^6 in fixed point with 48 fraction bits; the whole part of y is the
-// first pair, and that of 100 times the fraction of y 100^k the next. Each
-// pair is made from y directly (the fraction of a product is that of the
-// fraction's product), so that the four do not wait on each other. Exact for
-// every v below 10^8 (checked for all of them).
+// The eight digits of v (below 10^8, leading zeros written) at out, made
+// as the bytes of a word and stored at once: the two halves of four digits
+// in 32-bit lanes, divided by 100 in each lane together (times 10486 /
+// 2^20), the four pairs in 16-bit lanes divided by 10 (times 103 / 2^10).
+// Exact for every v below 10^8 (checked for all of them).
 inline void WriteEight(char* out, std::uint32_t v) {
-  constexpr std::uint64_t Scale = 281474977;  // 2^48 / 10^6, rounded up
-  constexpr std::uint64_t Fraction = (std::uint64_t{1} << 48) - 1;
-  const std::uint64_t y = v * Scale;
-  WritePair(out, y >> 48);
-  WritePair(out + 2, ((y & Fraction) * 100) >> 48);
-  WritePair(out + 4, (((y * 100) & Fraction) * 100) >> 48);
-  WritePair(out + 6, (((y * 10000) & Fraction) * 100) >> 48);
+  std::uint64_t lanes = (v / 10000) | (std::uint64_t{v % 10000} << 32);
+  const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000'007F'0000'007F;
+  lanes = hundreds | ((lanes - hundreds * 100) << 16);
+  const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F'000F'000F'000F;
+  lanes = tens | ((lanes - tens * 10) << 8);
+  lanes += 0x3030'3030'3030'3030;
+  std::memcpy(out, &lanes, 8);
 }
 
 // The digits of a number below 10^17, leading zeros written, then 24 more

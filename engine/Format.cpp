@@ -255,9 +255,10 @@ char* ExactFixed(double x, int p, char* out) {
 // The answer from the shortest digits S of x, for 0 to 9 decimals and
 // y = |x| 10^p below 10^13. There S and the eighteen-digit rounding of x
 // both lie within y 1.2 10^-16 < 0.002 of y (half an ulp, half a unit in
-// the 18th digit), so where S's digits after the p-th decimal are not
-// 49... or 50... (none is 0), S lies at least 0.01 from every half and
-// rounds as that rounding does. Else nullptr. Writes up to 40 characters.
+// the 18th digit), so where S's two digits after the p-th decimal are not
+// 49 or 50 (a digit S lacks reads as 0), S lies at least 0.01 from every
+// half and rounds as that rounding does. Else nullptr. Writes up to 40
+// characters.
 char* FixedFromShortest(const TShortestDigits& shortest, int p, char* out) {
   if (p < 0 || p > MaxExactDecimals) return nullptr;
   const double x = shortest.Value();

@@ -1,6 +1,5 @@
 #include "ShortestText.h"
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>

@@ -6,12 +6,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "DecimalDigits.h"
 
 namespace veltrix {
 namespace {
@@ -143,6 +146,25 @@ INSTANTIATE_TEST_SUITE_P(Values, ShortestFamilyTest,
                                            Family{"WholeNumbers", WholeNumbers},
                                            Family{"DecimalsAndSweeps", DecimalsAndSweeps}),
                          [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
+
+// The digits made eight at a time in a word: those of every number below
+// 10^6 and of a stride across the rest up to 10^8, and the field's digits
+// of numbers of every length up to 17.
+TEST(DecimalDigitsTest, WritesEveryDigit) {
+  char want[32], got[16];
+  for (std::uint32_t v = 0; v < 100'000'000; v += v < 1'000'000 ? 1 : 997) {
+    std::snprintf(want, sizeof want, "%08u", v);
+    decimal::WriteEight(got, v);
+    ASSERT_EQ(std::string(got, 8), std::string(want, 8)) << v;
+  }
+  std::mt19937_64 random(17);
+  for (int count = 1; count <= 17; ++count)
+    for (int k = 0; k < 1000; ++k) {
+      const std::uint64_t v = random() % decimal::PowersOfTen[static_cast<std::size_t>(count)];
+      std::snprintf(want, sizeof want, "%0*llu", count, static_cast<unsigned long long>(v));
+      ASSERT_EQ(std::string(decimal::TDigitField(v).Last(count), static_cast<std::size_t>(count)), want) << v;
+    }
+}
 
 TEST(ShortestTextTest, WritesTheFormsOfToChars) {
   EXPECT_EQ(ShortestText(0.0), "0");

@@ -5,9 +5,9 @@
 // to about [-pi/4, pi/4], where a short polynomial gives the value within
 // about an extended unit; the exponential takes a power of two from a table
 // of 32 and a short polynomial for the rest; the logarithm one of 97 factors
-// that bring the argument near 1, and a polynomial; the arctangent (of an
-// extended quotient, for the angle of a complex value) one of 65 angles
-// whose tangents are multiples of 1/64, and a polynomial.
+// that bring the argument near 1, and a polynomial; the arctangent (of a
+// quotient, for the angle of a complex value) one of 65 angles whose
+// tangents are multiples of 1/64, and a polynomial.
 // Whenever the value lies too close to a rounding boundary between two
 // doubles to be sure of the rounding, the library computes it instead.
 // The tables are computed by scripts/fast-tables.py, and a test checks them.
@@ -354,17 +354,22 @@ inline double LnOf(double x) {
   return LibraryLn(x);
 }
 
-// The arctangent of an extended q with |q| from 2^-30 to 2^30: for |q| above
-// 1 it is pi/2 less that of u = 1 / |q|, else of u = |q|, and atan u =
-// atan c + atan t with c = j/64 the nearest multiple of 1/64 and t = (u - c) /
-// (1 + u c), at most 2^-7 in magnitude. u - c is exact (u lies within a
-// factor of 2 of c for every j from 1 on), so t is within 3 extended units
-// of its value, 2^-62.4 of the result. atan t = t + t^3 (-1/3 + t^2/5 - ...
-// + t^8/9) leaves less than 2^-73 of t; the tail, at most 2^-15.6 of t, runs
-// in double from t rounded. With the table's error and the roundings in
-// extended the value lies within 2^-61.3 of atan q, and the library's, an
-// extended unit from it, within 2^-61 of ours: the margin of RoundsSafely.
-// False outside the range (and for a NaN), where the library's serves.
+// The arctangent of y / x for doubles whose exponents lie at most 28 apart
+// (both normal), so that the quotient lies between 2^-29 and 2^29, from the
+// operands rather than the quotient, which costs a division. With u = n / d,
+// the smaller magnitude over the larger, atan u = atan c + atan t, c = j/64
+// the multiple of 1/64 nearest u and t = (u - c) / (1 + u c) = (n - c d) /
+// (d + c n), at most 2^-7 in magnitude; c d and c n are exact (c has 7 bits,
+// the operands 53), so t is within 3 extended units of its value, 2^-62.4 of
+// the result. atan t = t + t^3 (-1/3 + t^2/5 - ... + t^8/9) leaves less than
+// 2^-73 of t; the tail, at most 2^-15.6 of t, runs in double from t rounded.
+// Where |y| > |x| the result is pi/2 less that of x / y. With the table's
+// error and the roundings in extended the value lies within 2^-61.4 of atan
+// y/x, within 2^-61.2 of the arctangent of the library's quotient (one
+// rounding from y / x), and the library's result, an extended unit from
+// that, within 2^-60.8 of ours: inside the margin of RoundsSafely. False
+// outside the range (and for a NaN or an infinity), where the library's
+// serves.
 inline constexpr TExtended ArcTanSixtyFourths[65] = {
     0.0L, 0xfffaaadddb94d5bcp-70L, 0xffeaaddd4bb12542p-69L,
     0xbfdc0c2186d14fcfp-68L, 0xffaaddb967ef4e37p-68L, 0x9facf873e2aceb59p-67L,
@@ -390,23 +395,28 @@ inline constexpr TExtended ArcTanSixtyFourths[65] = {
     0xc70bd54ce602ee14p-64L, 0xc90fdaa22168c235p-64L,
 };
 
-inline bool ArcTanExtended(TExtended q, TExtended& result) {
-  const TExtended a = std::fabs(q);
-  // Quiet comparisons: a NaN raises no flag here, as in the library.
-  if (!std::isgreaterequal(a, 0x1p-30L) || !std::islessequal(a, 0x1p30L)) return false;
-  const bool inverted = a > 1;
-  const TExtended u = inverted ? 1 / a : a;
-  // j from u in double: any j within about 1/128 of u 64 serves.
-  const int j = static_cast<int>(static_cast<double>(u) * 64 + 0.5);
+inline bool ArcTanOfQuotient(double y, double x, TExtended& result) {
+  constexpr std::uint64_t magnitudeBits = ~(std::uint64_t{1} << 63);
+  const auto exponent = [](double v) {
+    return static_cast<std::int64_t>((std::bit_cast<std::uint64_t>(v) & magnitudeBits) >> 52);
+  };
+  const std::int64_t ey = exponent(y), ex = exponent(x);
+  if (ey == 0 || ex == 0 || ey == 0x7ff || ex == 0x7ff || ey - ex > 28 || ex - ey > 28) return false;
+  const double ay = std::fabs(y), ax = std::fabs(x);
+  const bool inverted = ay > ax;
+  const double n = inverted ? ax : ay, d = inverted ? ay : ax;
+  // j from the quotient in double, which neither overflows nor underflows
+  // here: any j within about 1/128 of u 64 serves.
+  const int j = static_cast<int>(n / d * 64 + 0.5);
   const TExtended c = j * 0x1p-6L;
-  const TExtended t = j == 0 ? u : (u - c) / (1 + u * c);
+  const TExtended t = (n - c * d) / (d + c * n);
   const double td = static_cast<double>(t), z = td * td;
   const double tail = (td * z) * ((-0x1.5555555555555p-2 + z * 0x1.999999999999ap-3) +
                                   (z * z) * (-0x1.2492492492492p-3 + z * 0x1.c71c71c71c71cp-4));
   const TExtended v = ArcTanSixtyFourths[j] + (t + tail);
   // pi/2 is twice the table's pi/4, the extended value nearest to it.
   const TExtended angle = inverted ? 2 * ArcTanSixtyFourths[64] - v : v;
-  result = q < 0 ? -angle : angle;
+  result = (y < 0) != (x < 0) ? -angle : angle;
   return true;
 }
 

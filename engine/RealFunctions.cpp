@@ -260,13 +260,12 @@ TExtended InQuadrant(TExtended angle, TExtended abscissa, double y) {
 double RealAngle(double x, double y) {
   const TExtended abscissa = x;
   if (std::fabs(abscissa) < Tolerance) return static_cast<double>(RealSign(y) * Pi * 0.5L);
-  const TExtended quotient = y / abscissa;
   TExtended angle = 0;
   double result = 0;
-  if (fast::ArcTanExtended(quotient, angle) &&
+  if (fast::ArcTanOfQuotient(y, x, angle) &&
       fast::RoundsSafely(InQuadrant(angle, abscissa, y), result))
     return result;
-  return static_cast<double>(InQuadrant(std::atan(quotient), abscissa, y));
+  return static_cast<double>(InQuadrant(std::atan(y / abscissa), abscissa, y));
 }
 
 }  // namespace veltrix

@@ -581,7 +581,7 @@ double LibraryAngle(double x, double y) {
   return static_cast<double>(y >= 0 ? angle + Pi : angle - Pi);
 }
 
-// Quotients beside the ends of the fast range (2^-30 and 2^30), beside 1,
+// Quotients beside the ends of the fast range (exponents 28 apart), beside 1,
 // where the tangent is inverted, and beside every multiple of 1/64 and of
 // 1/128, where the table's angle changes; every quadrant; abscissas beside
 // the tolerance; random points of the plane and the special values.
@@ -600,7 +600,7 @@ TEST(FastPaths, AngleEqualsTheLibraryArcTangentRounded) {
         }
     }
   };
-  for (const double q : {0x1p-30, 0x1p30, 1.0, 0.0}) around(q);
+  for (const double q : {0x1p-29, 0x1p-28, 0x1p-27, 0x1p27, 0x1p28, 0x1p29, 1.0, 0.0}) around(q);
   for (int j = 1; j <= 128; ++j) around(j / 128.0);
   for (const double x : {1e-10, -1e-10, 0x1.b7cdfd9d7bdbap-34, 0x1.b7cdfd9d7bdbbp-34, 0.0, -0.0})
     for (const double y : {0.0, -0.0, 1.0, -1.0, 1e-300, 1e300, HUGE_VAL, double{NAN}})

@@ -123,6 +123,92 @@ INSTANTIATE_TEST_SUITE_P(
                   4}));
 
 
+// A text or CSV row put together from its parts the plain way: std::to_chars
+// for the numbers, the one-shot answer and messages, std::to_string for the
+// status; CSV quotes what holds a comma or a quote.
+std::string RowOfParts(const TPointResult& point, std::size_t letters, TNumberMode mode, int decimals,
+                       bool csv) {
+  const auto number = [](double x) {
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+  };
+  const auto field = [csv](const std::string& text) {
+    if (!csv || text.find_first_of(",\"") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+  };
+  std::vector<std::string> fields;
+  for (std::size_t a = 0; a < letters; ++a) fields.push_back(number(point.Coordinates[a]));
+  for (std::size_t e = 0; e < point.Count(); ++e) {
+    const TExpressionResult& result = point.Of(e);
+    fields.push_back(PointAnswer(result, mode, decimals));
+    fields.push_back(result.HasAnswer() ? number(result.Value.re) : "");
+    if (mode == TNumberMode::nmComplex) fields.push_back(result.HasAnswer() ? number(result.Value.im) : "");
+    fields.push_back(std::to_string(result.Status));
+    std::string joined;
+    for (const std::string& message : PointMessages(result, mode)) joined += (joined.empty() ? "" : " | ") + message;
+    fields.push_back(field(joined));
+  }
+  std::string row;
+  for (const std::string& text : fields) row += (row.empty() ? "" : csv ? "," : "\t") + text;
+  return row + (csv ? "\r\n" : "\n");
+}
+
+// Holds each row of a table to RowOfParts.
+class TRowsOfParts final : public TSweepSink {
+ public:
+  TRowsOfParts(const TSweepPlan& plan, TTableFormat format, int decimals)
+      : Plan_(plan), Format_(format), Decimals_(decimals),
+        Table_(Unused_, format, plan.Mode, decimals, Letters(plan), plan.Expressions.size()) {}
+  void Format(const TPointResult& point, std::string& row) const override { Table_.Format(point, row); }
+  void Point(const TPointResult& point) override {
+    const std::string want =
+        RowOfParts(point, Plan_.Axes.size(), Plan_.Mode, Decimals_, Format_ == TTableFormat::tfCsv);
+    if (point.Row != want && ++Differences <= 3) ADD_FAILURE() << point.Row << " for " << want;
+  }
+  int Differences = 0;
+
+ private:
+  static std::vector<std::string> Letters(const TSweepPlan& plan) {
+    std::vector<std::string> letters;
+    for (const TSweepAxis& axis : plan.Axes) letters.push_back(axis.Letter);
+    return letters;
+  }
+  const TSweepPlan& Plan_;
+  TTableFormat Format_;
+  int Decimals_;
+  std::ostringstream Unused_;
+  TSweepTable Table_;
+};
+
+// The rows the table writes in place are those of their parts, in both
+// modes, for every count of decimals, over answers of every size, faults,
+// evaluation errors, a grid and several expressions.
+TEST(SweepTableRows, AreThoseOfTheirParts) {
+  struct TRowsCase {
+    TNumberMode mode;
+    std::vector<std::string> expressions;
+    const char* letters;
+    std::vector<std::string> sweeps;
+  };
+  const std::vector<TRowsCase> cases = {
+      {R, {"x^3/7", "1/x", "ln(x)", "exp(x)*1000000000", "round(x*1000000000)"}, "x", {"x=-30:30:6000"}},
+      {R, {"x*x*x*x*x*x*x*x*x*x*x*x*x*x*x*x", "x/3000000000"}, "x", {"x=-100000:100000:2000"}},
+      {R, {"x/y+sin(x*y)"}, "xy", {"x=-2:2:60", "y=-1:1:40"}},
+      {C, {"sqrt(x)+x*i/7", "ln(x)", "round(x*1000000000)+i"}, "x", {"x=-3:3:3000"}},
+  };
+  for (const TRowsCase& c : cases)
+    for (const int decimals : {0, 3, 9})
+      for (const TTableFormat format : {TTableFormat::tfText, TTableFormat::tfCsv}) {
+        TSweepPlan plan = Plan(c.mode, c.expressions[0], c.letters, c.sweeps);
+        plan.Expressions = c.expressions;
+        TRowsOfParts rows(plan, format, decimals);
+        RunSweep(plan, rows, nullptr, nullptr);
+        EXPECT_EQ(rows.Differences, 0) << c.expressions[0] << " with " << decimals << " decimals";
+      }
+}
+
 // Each point is the double nearest to the exact from + (to - from) * k / n,
 // ties to even; the expected values were worked out in exact rational
 // arithmetic.

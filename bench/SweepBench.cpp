@@ -184,9 +184,11 @@ void PrintSummary(const std::map<std::string, double>& ns) {
   const double evaluation = at("long/evaluation");
   const double point = at("long/sweep/1") / LongPoints;
   const double formatted = at("long/sweep-table/1") / LongPoints;
-  std::printf("\nlong mixed expression, one job: one evaluation %.1f ns, a sweep point %.1f ns "
-              "(%.2f times), a point with its text row %.1f ns (%.2f times)\n",
-              evaluation, point, point / evaluation, formatted, formatted / evaluation);
+  // A filter may leave out what a line compares: it is left out then.
+  if (evaluation > 0 && point > 0 && formatted > 0)
+    std::printf("\nlong mixed expression, one job: one evaluation %.1f ns, a sweep point %.1f ns "
+                "(%.2f times), a point with its text row %.1f ns (%.2f times)\n",
+                evaluation, point, point / evaluation, formatted, formatted / evaluation);
   if (!SideBySide.Empty()) {
     std::printf("side by side, the least of each over the rounds: one evaluation %.1f ns, a sweep "
                 "point %.1f ns: %.2f times (at most 1.20)\n",
@@ -200,6 +202,7 @@ void PrintSummary(const std::map<std::string, double>& ns) {
                 SideBySide.MedianRatio(spBoundRows, spEvaluations));
   }
   const double one = at("simpson/jobs:1");
+  if (one <= 0) return;
   std::printf("\nSimpson integrand sweep, %lld points, %d hardware threads\n%6s %14s %9s %11s\n",
               static_cast<long long>(SimpsonPoints), AllJobs(), "jobs", "points/s", "speed-up",
               "speed-up/k");

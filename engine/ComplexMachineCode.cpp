@@ -385,12 +385,7 @@ bool TMachineCode<TComplex>::TBody::Emit() {
   pop(rbx);
   ret();
   align(16);
-  L(AbsMask_);
-  dq(0x7fffffffffffffff);
-  dq(0x7fffffffffffffff);
-  L(SignMask_);
-  dq(0x8000000000000000);
-  dq(0x8000000000000000);
+  EmitSignMasks(*this, AbsMask_, SignMask_);
   L(DivisionBound_);
   dq(std::bit_cast<std::uint64_t>(static_cast<double>(DivisionBound)));
   dq(0);

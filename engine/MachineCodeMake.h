@@ -42,6 +42,17 @@ struct TCarrierType<TValue, 2> {
 #define VELTRIX_MACHINE_CARRIER_Leaf(TValue, Code, Arity, Carrier)
 #define VELTRIX_MACHINE_CARRIER_Unused(TValue, Code, Arity, Carrier)
 
+// The masks of a double's magnitude and of its sign, two lanes each, at
+// their labels: for andpd and xorpd with a 16-byte operand.
+inline void EmitSignMasks(Xbyak::CodeGenerator& code, Xbyak::Label& magnitude, Xbyak::Label& sign) {
+  code.L(magnitude);
+  code.dq(0x7fffffffffffffff);
+  code.dq(0x7fffffffffffffff);
+  code.L(sign);
+  code.dq(0x8000000000000000);
+  code.dq(0x8000000000000000);
+}
+
 template <typename TValue>
 TMachineCode<TValue>::TMachineCode(std::unique_ptr<TBody> plain)
     : Plain_(std::move(plain)), PlainEntry_(Plain_->Entry()) {}

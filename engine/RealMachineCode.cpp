@@ -554,12 +554,7 @@ bool TMachineCode<double>::TBody::Emit() {
   L(Weights_);  // of even and odd samples, 16-byte aligned: one bit flips them
   dq(std::bit_cast<std::uint64_t>(2.0));
   dq(std::bit_cast<std::uint64_t>(4.0));
-  L(AbsMask_);
-  dq(0x7fffffffffffffff);
-  dq(0x7fffffffffffffff);
-  L(SignMask_);
-  dq(0x8000000000000000);
-  dq(0x8000000000000000);
+  EmitSignMasks(*this, AbsMask_, SignMask_);
   L(ToleranceBelow_);
   dq(std::bit_cast<std::uint64_t>(ToleranceBelow));
   dq(0);

@@ -232,8 +232,11 @@ inline double TwoPower(int n) {
 
 inline double ExpOf(double x) {
   if (!std::isless(std::fabs(x), ExpOnlyBelow)) return LibraryExp(x);
-  const double count = (x * ExpScale + 0x1.8p52) - 0x1.8p52;
-  const int n = static_cast<int>(count);
+  // N is the low bits of the sum itself: 1.5 * 2^52 puts the units in its
+  // last bit, and |N| stays far below 2^31.
+  const double shifted = x * ExpScale + 0x1.8p52;
+  const double count = shifted - 0x1.8p52;
+  const int n = static_cast<int>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted)));
   const double rHigh = x - count * Ln2By32High;
   const double rLow = -(count * Ln2By32Low);
   const double r2 = rHigh * rHigh, r4 = r2 * r2;
@@ -241,7 +244,11 @@ inline double ExpOf(double x) {
                          r2 * (0x1.5555555555555p-5 + rHigh * 0x1.1111111111111p-7)) +
                         r4 * (0x1.6c16c16c16c17p-10 + rHigh * 0x1.a01a01a01a01ap-13);
   const double square = r2 * series;
-  const double tail = square + (rLow + rLow * (rHigh + square));
+  // rLow e^rHigh as rLow (1 + rHigh) beside rLow square: the first is ready
+  // before the series, and every part, below 2^-36, rounds far below the
+  // tail's last bit.
+  const double lowTerm = rLow + rLow * rHigh;
+  const double tail = square + (lowTerm + rLow * square);
   // The scale 2^m 2^(j/32), and scale (1 + rHigh) in extended, are ready
   // while the tail is summed.
   const TExtended scale = TwoPowerThirtySeconds[n & 31] * TwoPower(n >> 5);

@@ -18,6 +18,7 @@
 // the flags are read by the same CheckFlags.
 #include <xbyak/xbyak.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "EvaluationMonitor.h"
@@ -52,7 +54,18 @@ bool TrueOf(double x) { return IsTrue(x); }
 double CompareOf(std::uint8_t code, double x, double y) {
   return Truth(real_steps::Compare(code, x, y));
 }
-double PowerCountOf(double x, int n) { return RealIntegerPower(x, n); }
+// b^n for each literal n from -9 to 9 (0 never comes: it is 1), the
+// exponent a constant in each, so that the accumulator's steps are unrolled
+// and the tests on n fall away; indexed by n + 9.
+template <int N>
+double PowerOf(double b) {
+  return RealIntegerPower(b, N);
+}
+template <int... K>
+constexpr auto PowerTable(std::integer_sequence<int, K...>) {
+  return std::array<double (*)(double), sizeof...(K)>{&PowerOf<K - 9>...};
+}
+constexpr auto PowersOf = PowerTable(std::make_integer_sequence<int, 19>{});
 double DivOf(double x, double y) { return RealDiv(x, y); }
 double SqrtOf(double x) { return RealSqrt(x); }
 void CheckOf(TRun<true>* run) { CheckFlags(run->First); }
@@ -437,8 +450,7 @@ bool TMachineCode<double>::TBody::Operation(const TInstruction& in) {
       return true;
     case opPowerCount:
       load(xmm0, in.A);
-      mov(edi, int{in.Aux} - 16);
-      CallFunction(&PowerCountOf);
+      CallFunction(PowersOf.at(in.Aux - 16 + 9));
       Store(in.Dest, true);
       return true;
     case opMove:

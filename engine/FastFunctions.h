@@ -194,9 +194,9 @@ inline double CosOf(double x) {
 // lie within a factor of 2 of each other for every N from 1 on); rLow, N
 // times the next part, within 2^-89 of its value, at most 2^-36.4. Then
 // e^r = 1 + rHigh + (rHigh^2 (1/2! + ...) + rLow e^rHigh) to within 2^-72,
-// and the bracket, at most 2^-14 and taken in double, to within 2^-64.7.
-// With the table's error, 2^-65, and two roundings in extended, the value
-// lies within 2^-62.6 of e^x.
+// and the bracket, at most 2^-14 and taken in double (eight roundings of
+// at most 2^-67 each count), to within 2^-64. With the table's error,
+// 2^-65, and two roundings in extended, the value lies within 2^-62.2 of e^x.
 inline constexpr double ExpOnlyBelow = 32;
 inline constexpr double ExpScale = 46.16624130844683;  // 32 / ln 2; picks N, any nearby value will do
 inline constexpr double Ln2By32High = 0xb17217f7d2p-45;
@@ -239,16 +239,16 @@ inline double ExpOf(double x) {
   const int n = static_cast<int>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted)));
   const double rHigh = x - count * Ln2By32High;
   const double rLow = -(count * Ln2By32Low);
-  const double r2 = rHigh * rHigh, r4 = r2 * r2;
-  const double series = ((0.5 + rHigh * 0x1.5555555555555p-3) +
-                         r2 * (0x1.5555555555555p-5 + rHigh * 0x1.1111111111111p-7)) +
-                        r4 * (0x1.6c16c16c16c17p-10 + rHigh * 0x1.a01a01a01a01ap-13);
-  const double square = r2 * series;
-  // rLow e^rHigh as rLow (1 + rHigh) beside rLow square: the first is ready
-  // before the series, and every part, below 2^-36, rounds far below the
-  // tail's last bit.
+  // rHigh^2 (1/2! + ... + rHigh^5/7!) with its three pairs of terms on
+  // rHigh^2, ^4 and ^6 side by side, the powers ready as the pairs are.
+  const double r2 = rHigh * rHigh, r4 = r2 * r2, r6 = r4 * r2;
+  const double square = (r2 * (0.5 + rHigh * 0x1.5555555555555p-3) +
+                         r4 * (0x1.5555555555555p-5 + rHigh * 0x1.1111111111111p-7)) +
+                        r6 * (0x1.6c16c16c16c17p-10 + rHigh * 0x1.a01a01a01a01ap-13);
+  // rLow e^rHigh as rLow (1 + rHigh), ready before the series, and rLow
+  // square, both below 2^-36: their roundings lie far below the tail's.
   const double lowTerm = rLow + rLow * rHigh;
-  const double tail = square + (lowTerm + rLow * square);
+  const double tail = (square + lowTerm) + rLow * square;
   // The scale 2^m 2^(j/32), and scale (1 + rHigh) in extended, are ready
   // while the tail is summed.
   const TExtended scale = TwoPowerThirtySeconds[n & 31] * TwoPower(n >> 5);

@@ -53,6 +53,23 @@ std::optional<double> ReadBound(std::string_view text, std::string& error) {
   return value.re;
 }
 
+// How many points go between two readings of the fault flags. Reading them
+// waits for every operation before it, so that read after every point would
+// keep one point's arithmetic from overlapping the next one's: short points
+// are read in runs. Runs shorten as the programs grow; a point with an
+// integral, long and uneven, is a run of its own.
+template <typename Pieces>
+std::int64_t PointsPerRun(const std::vector<typename Pieces::TProgram>& programs) {
+  constexpr std::size_t LongestRun = 32, RunInstructions = 2048;
+  std::size_t instructions = 0;
+  for (const auto& program : programs) {
+    if (program.HoldsIntegral()) return 1;
+    instructions += program.InstructionCount();
+  }
+  return static_cast<std::int64_t>(
+      std::clamp<std::size_t>(RunInstructions / std::max<std::size_t>(instructions, 1), 1, LongestRun));
+}
+
 // One thread's frames on the programs that every thread shares, one per
 // expression, and the values they evaluate at.
 template <typename Pieces>
@@ -64,10 +81,13 @@ struct TPointRunner {
   std::int64_t InnerCount;  // points of the faster sweep, 1 without one
   // Counted once: a point is short enough for a vector's size to show.
   std::size_t AxisCount, ProgramCount;
-  bool FlagsClear_ = false;  // known clear since the last evaluation
+  const std::int64_t Run;     // points whose flags are read once (EvaluateRun)
+  bool FlagsClear_ = false;   // known clear since the last evaluation
+  bool CheckPoints_ = false;  // the last run raised a flag: this one point by point
 
   TPointRunner(const TSweepPlan& plan, const std::vector<typename Pieces::TProgram>& programs)
-      : Plan(plan), Programs(programs), AxisCount(plan.Axes.size()), ProgramCount(programs.size()) {
+      : Plan(plan), Programs(programs), AxisCount(plan.Axes.size()), ProgramCount(programs.size()),
+        Run(PointsPerRun<Pieces>(programs)) {
     Frames.reserve(programs.size());
     for (const auto& program : programs) Frames.emplace_back(program);
     for (std::size_t i = 0; i < Values.size(); ++i) {
@@ -76,9 +96,8 @@ struct TPointRunner {
     InnerCount = plan.Axes.size() > 1 ? plan.Axes[1].Steps + 1 : 1;
   }
 
-  // One point: each expression as the command's one repetition. False when
-  // the token stopped it.
-  bool Evaluate(std::int64_t index, TPointResult& out, const TProgressMonitor& monitor) {
+  // The swept letters' values at the point, into out and into Values.
+  void Place(std::int64_t index, TPointResult& out) {
     // The division only for a grid: a single sweep's step is its index.
     const std::int64_t k[2] = {InnerCount == 1 ? index : index / InnerCount,
                                InnerCount == 1 ? 0 : index % InnerCount};
@@ -89,9 +108,54 @@ struct TPointRunner {
       Values[axis.Variable] = Pieces::FromComplex(MakeComplex(x, 0));
     }
     if (out.Others.size() != ProgramCount - 1) out.Others.resize(ProgramCount - 1);
+  }
+
+  // One point: each expression as the command's one repetition. False when
+  // the token stopped it.
+  bool Evaluate(std::int64_t index, TPointResult& out, const TProgressMonitor& monitor) {
+    Place(index, out);
     for (std::size_t e = 0; e < ProgramCount; ++e)
       if (!EvaluateOne(Programs[e], Frames[e], out.Of(e), monitor)) return false;
     return true;
+  }
+
+  // The count points from index on (at most Run) into points, the flags read
+  // once after them all. A run that raised one is evaluated again point by
+  // point, as Evaluate does, so that each point's fault is its own; so is
+  // the run after it, since faults come in clusters. False when the token
+  // stopped it: none of the run's points is finished then.
+  bool EvaluateRun(std::int64_t index, std::int64_t count, TPointResult* points,
+                   const TProgressMonitor& monitor) {
+    if (Run == 1) return Evaluate(index, points[0], monitor);
+    if (!CheckPoints_) {
+      if (!FlagsClear_) ClearFpFaults();
+      for (std::int64_t i = 0; i < count; ++i) {
+        TPointResult& out = points[i];
+        Place(index + i, out);
+        for (std::size_t e = 0; e < ProgramCount; ++e) {
+          EvalError.Flag = false;
+          const auto value = EvaluateTree<Pieces>(Programs[e], Values, Frames[e]);
+          if (monitor.Cancelled()) return false;
+          SetAnswer(value, out.Of(e));
+        }
+      }
+      FlagsClear_ = !AnyFpFaultFlag();
+      if (FlagsClear_) return true;
+    }
+    CheckPoints_ = false;
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (!Evaluate(index + i, points[i], monitor)) return false;
+      CheckPoints_ = CheckPoints_ || !FlagsClear_;  // a fault: the next run too
+    }
+    return true;
+  }
+
+  // A value whose evaluation raised no flag, with the EvalError it left.
+  static void SetAnswer(const typename Pieces::TValue& value, TExpressionResult& out) {
+    out.Fault = TFpFault::fpNone;
+    out.Value = Pieces::ToComplex(value);
+    out.SetOutcome(EvalError.Flag ? TCommandOutcome::ocAnswerEvalError : TCommandOutcome::ocAnswer);
+    out.EvalMessage = EvalError.Flag ? EvalError.Message : nullptr;
   }
 
   // EvalError and the flags cleared, one evaluation, the fault named.
@@ -108,15 +172,13 @@ struct TPointRunner {
     out.Fault = AnyFpFaultFlag() ? EvaluationFault<Pieces>(program, Values, frame) : TFpFault::fpNone;
     FlagsClear_ = out.Fault == TFpFault::fpNone;
     if (monitor.Cancelled()) return false;
-    out.EvalMessage = nullptr;
     if (out.Fault != TFpFault::fpNone) {
+      out.EvalMessage = nullptr;
       out.SetOutcome(TCommandOutcome::ocFault);
       out.Value = {};
       return true;
     }
-    out.Value = Pieces::ToComplex(value);
-    out.SetOutcome(EvalError.Flag ? TCommandOutcome::ocAnswerEvalError : TCommandOutcome::ocAnswer);
-    if (EvalError.Flag) out.EvalMessage = EvalError.Message;
+    SetAnswer(value, out);
     return true;
   }
 };
@@ -231,15 +293,27 @@ class TSweepRun {
 
   void RunHere(const TPrograms& programs) {
     TPointRunner<Pieces> runner(Plan_, programs);
-    TPointResult point;
+    std::vector<TPointResult> points(static_cast<std::size_t>(runner.Run));
     TClock::time_point nextFlush = TClock::now() + FlushInterval;
-    for (std::int64_t index = 0; index < Total_; ++index) {
-      if (Monitor_.Cancelled() || !runner.Evaluate(index, point, Monitor_)) return;
-      Sink_.Format(point, point.Row);
-      Give(point);
-      if (index % MaxChunkPoints == 0 && TClock::now() >= nextFlush) {
-        Sink_.Flush();
-        nextFlush = TClock::now() + FlushInterval;
+    std::int64_t toClock = 1;  // points until the clock is read again
+    for (std::int64_t index = 0; index < Total_; index += runner.Run) {
+      const std::int64_t count = std::min(runner.Run, Total_ - index);
+      if (Monitor_.Cancelled() || !runner.EvaluateRun(index, count, points.data(), Monitor_)) return;
+      for (std::int64_t i = 0; i < count; ++i) {
+        // A cancel from the sink stops the writing at once, as it would the
+        // evaluation of the next point.
+        if (i > 0 && Monitor_.Cancelled()) return;
+        TPointResult& point = points[static_cast<std::size_t>(i)];
+        Sink_.Format(point, point.Row);
+        Give(point);
+      }
+      toClock -= count;
+      if (toClock <= 0) {
+        toClock = MaxChunkPoints;
+        if (TClock::now() >= nextFlush) {
+          Sink_.Flush();
+          nextFlush = TClock::now() + FlushInterval;
+        }
       }
     }
   }
@@ -330,10 +404,11 @@ class TSweepRun {
       const std::int64_t count = std::min(ChunkPoints_, Total_ - first);
       std::int64_t done = 0;
       while (done < count && !monitor.Cancelled()) {
-        TPointResult& point = slot.Points[static_cast<std::size_t>(done)];
-        if (!runner.Evaluate(first + done, point, monitor)) break;
-        Sink_.Format(point, point.Row);
-        ++done;
+        const std::int64_t run = std::min(runner.Run, count - done);
+        TPointResult* points = slot.Points.data() + done;
+        if (!runner.EvaluateRun(first + done, run, points, monitor)) break;
+        for (std::int64_t i = 0; i < run; ++i) Sink_.Format(points[i], points[i].Row);
+        done += run;
       }
       lock.lock();
       slot.Count = done;

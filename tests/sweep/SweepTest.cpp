@@ -359,6 +359,47 @@ TEST(SweepJobs, GiveTheSameBytesOnOneOrEightWorkers) {
   }
 }
 
+// Points are evaluated many at a time: the one point in the middle of a long
+// sweep that faults, or raises an evaluation error, keeps it to itself, and
+// its neighbours keep theirs, on one worker or several.
+TEST(SweepPoints, KeepTheirOwnFaultsAmongNeighbours) {
+  struct TCase {
+    TNumberMode Mode;
+    const char* Expression;
+    int Middle;  // the status at x = 1/2, 0 elsewhere
+    const char* MiddleMessage;
+  };
+  const TCase cases[] = {
+      {R, "round(1/((x-1/2)*(x-1/2)+1/10000000000))", 4, "Invalid floating point operation"},
+      {C, "round(1/((x-1/2)*(x-1/2)+1/10000000000))", 4, "Invalid floating point operation"},
+      {R, "round(x*1000)+1/(x-1/2)", 1, "Error :  Division by zero"},
+      {C, "round(x*1000)+1/(x-1/2)", 1, "Error :  Division by zero"},
+  };
+  constexpr int Steps = 20000;
+  for (const TCase& c : cases) {
+    for (const int jobs : {1, 4}) {
+      TCollected points;
+      RunSweep(Plan(c.Mode, c.Expression, "x", {"x=0:1:" + std::to_string(Steps)}, jobs), points,
+               nullptr, nullptr);
+      ASSERT_EQ(points.Points.size(), Steps + 1u);
+      for (int k = 0; k <= Steps; ++k) {
+        const TPointResult& point = points.Points[static_cast<std::size_t>(k)];
+        const std::vector<std::string> messages = PointMessages(point, c.Mode);
+        const std::string trace = std::string(c.Expression) + " jobs " + std::to_string(jobs) +
+                                  " at " + std::to_string(point.Coordinates[0]);
+        if (k == Steps / 2) {
+          ASSERT_EQ(point.Status, c.Middle) << trace;
+          ASSERT_FALSE(messages.empty()) << trace;
+          EXPECT_NE(messages.back().find(c.MiddleMessage), std::string::npos) << trace;
+        } else {
+          ASSERT_EQ(point.Status, 0) << trace;
+          ASSERT_TRUE(point.HasAnswer() && messages.empty()) << trace;
+        }
+      }
+    }
+  }
+}
+
 // Stops the sweep once it has seen enough points.
 struct TStopper final : TSweepSink {
   TCancelToken& Token;

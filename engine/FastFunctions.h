@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "Numeric.h"
 
@@ -122,6 +123,20 @@ inline bool RoundsSafely(TExtended y, double& result) {
   const double half = (bits & ~(exponentBits | std::uint64_t{1} << 63)) == 0 ? quarter : 2 * quarter;
   const double distance = static_cast<double>(y - result);
   return std::fabs(distance) < half - quarter / 32;
+}
+
+// RoundsSafely for a y that is normal and far inside the double range (as
+// every exponential ExpOf computes is, between 2^-47 and 2^47), read from
+// y's own significand: the eleven bits below the double's 53 tell how far y
+// lies from the midpoint between two doubles, the only boundary the
+// rounding has within y's binade. The same margin, 16 extended units of
+// that binade, with one store of y and no arithmetic on the distance.
+inline bool RoundsSafelyInRange(TExtended y, double& result) {
+  result = static_cast<double>(y);
+  std::uint64_t significand = 0;
+  std::memcpy(&significand, &y, sizeof significand);  // the low eight of its ten bytes
+  constexpr std::uint64_t midpoint = 0x400, margin = 16;
+  return (significand & 0x7ff) - (midpoint - margin) > 2 * margin;
 }
 
 [[gnu::noinline]] inline double LibrarySin(double x) {
@@ -254,7 +269,7 @@ inline double ExpOf(double x) {
   const TExtended scale = TwoPowerThirtySeconds[n & 31] * TwoPower(n >> 5);
   const TExtended y = (scale + scale * rHigh) + scale * tail;
   double result = 0;
-  if (RoundsSafely(y, result)) return result;
+  if (RoundsSafelyInRange(y, result)) return result;
   return LibraryExp(x);
 }
 

@@ -132,11 +132,15 @@ int AccumulatorCount(double e);
 // Inline, as programs raise powers with an integer literal for exponent
 // more than any other function: a b of many bits takes the accumulator's
 // steps here, a b of few bits, whose partial products are exact, FewBitsPower.
+// A square takes the steps whatever its b: its one product costs no more
+// than counting b's bits would, and where they are few it is exact anyway.
 inline double RealIntegerPower(double b, int n) {
   if (b == 0) return 0;
   const int count = n < 0 ? -n : n;
-  const int bits = accumulator::SignificantBits(b);
-  if (bits * (count - 1) <= accumulator::AccumulatorBits) return accumulator::FewBitsPower(b, n, count, bits);
+  if (count != 2) {
+    const int bits = accumulator::SignificantBits(b);
+    if (bits * (count - 1) <= accumulator::AccumulatorBits) return accumulator::FewBitsPower(b, n, count, bits);
+  }
   std::uint64_t held = 0;
   if (!accumulator::Power(b, count, held)) return AccumulatorOverflow();
   const double value = std::bit_cast<double>(held);

@@ -64,6 +64,7 @@ struct Family {
   const char* name;
   std::function<std::vector<double>()> values;
 };
+void PrintTo(const Family& family, std::ostream* os) { *os << family.name; }
 
 std::vector<double> Special() {
   using Limits = std::numeric_limits<double>;
@@ -144,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ShortestFamilyTest,
                          ::testing::Values(Family{"Special", Special}, Family{"NearPowersOfTen", NearPowersOfTen},
                                            Family{"BinadeEdges", BinadeEdges}, Family{"Subnormals", Subnormals},
                                            Family{"WholeNumbers", WholeNumbers},
-                                           Family{"DecimalsAndSweeps", DecimalsAndSweeps}),
-                         [](const ::testing::TestParamInfo<Family>& info) { return std::string(info.param.name); });
+                                           Family{"DecimalsAndSweeps", DecimalsAndSweeps}));
 
 // The digits made eight at a time in a word: those of every number below
 // 10^6 and of a stride across the rest up to 10^8, and the field's digits

@@ -241,11 +241,27 @@ std::vector<double> ExpSample() {
   std::vector<double> sample = {0.0, -0.0, 5e-324, 1e-300, 1e-20, 23.0258509299, -23.0258509299,
                                 31.9, 32, -32, 700, HUGE_VAL, -HUGE_VAL, NAN};
   for (int k = -34; k <= 34; ++k) AddNearMultiples(sample, 0.693147180559945309417232121458176568L, k);
+  // Half-way between the multiples of ln 2 / 32, where the reduction's N
+  // goes either way.
+  for (int k = -2953; k <= 2953; k += 2) AddNearMultiples(sample, 0.0108304246962491454596442518977839L, k);
   std::mt19937_64 random(2212);
   std::uniform_real_distribution<double> unit(-1, 1);
   for (int k = 0; k < 100000; ++k) {
     sample.push_back(23.1 * unit(random));
     sample.push_back(std::ldexp(unit(random), static_cast<int>(random() % 80) - 75));
+  }
+  // Arguments whose exponential lies within 64 extended units of a
+  // midpoint between two doubles: the fast path's margin decides there,
+  // on both sides of its edge.
+  std::uniform_real_distribution<double> range(-31.9, 31.9);
+  for (int found = 0; found < 20000;) {
+    const double x = range(random);
+    const TExtended value = std::exp(TExtended{x});
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, &value, sizeof significand);
+    if ((significand & 0x7ff) - (0x400 - 64) > 128) continue;
+    sample.push_back(x);
+    ++found;
   }
   return sample;
 }

@@ -209,9 +209,9 @@ inline double CosOf(double x) {
 // lie within a factor of 2 of each other for every N from 1 on); rLow, N
 // times the next part, within 2^-89 of its value, at most 2^-36.4. Then
 // e^r = 1 + rHigh + (rHigh^2 (1/2! + ...) + rLow e^rHigh) to within 2^-72,
-// and the bracket, at most 2^-14 and taken in double (eight roundings of
-// at most 2^-67 each count), to within 2^-64. With the table's error,
-// 2^-65, and two roundings in extended, the value lies within 2^-62.2 of e^x.
+// and the bracket, at most 2^-14 and taken in double (eight roundings, each
+// at most 2^-67), to within 2^-64. With the table's error, 2^-65, and two
+// roundings in extended, the value lies within 2^-62.2 of e^x.
 inline constexpr double ExpOnlyBelow = 32;
 inline constexpr double ExpScale = 46.16624130844683;  // 32 / ln 2; picks N, any nearby value will do
 inline constexpr double Ln2By32High = 0xb17217f7d2p-45;

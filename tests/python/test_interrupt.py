@@ -14,6 +14,15 @@ SLOW_POINT = "simpson(sin(t)*x, 0, 1, 1000000000, t)"  # about a minute per poin
 SLOW_POINTS = "simpson(sin(t)*x, 0, 1, 20000, t)"      # about a millisecond per point
 
 
+@pytest.fixture(autouse=True)
+def python_handles_sigint():
+    # A process started in the background inherits SIGINT ignored, and Python
+    # then never raises KeyboardInterrupt: these tests give it its own handler.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
+
+
 def interrupt_after(seconds):
     sent = []
 

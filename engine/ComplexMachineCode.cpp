@@ -46,21 +46,6 @@ TComplex OrderingOf(std::uint8_t code, TComplex z, TComplex w) {
 }
 void CheckOf(TRun<true>* run) { CheckFlags(run->First); }
 
-template <bool Checked>
-bool StartOf(TRun<Checked>* run, const TIntegralSite* site, TComplex* f, TIntegral<TComplex>* r) {
-  TRun<false> plain;
-  if constexpr (Checked) return complex_steps::StartIntegral(*run, *site, f, *r);
-  else return complex_steps::StartIntegral(plain, *site, f, *r);
-}
-
-template <bool Checked>
-bool TakeOf(TRun<Checked>* run, const TIntegralSite* site, TComplex value, TComplex* f,
-            TIntegral<TComplex>* r) {
-  TRun<false> plain;
-  if constexpr (Checked) return complex_steps::TakeSample(*run, *site, value, f, *r);
-  else return complex_steps::TakeSample(plain, *site, value, f, *r);
-}
-
 #define VELTRIX_COMPLEX_CARRIER(Name, Code, Text, Arity, Form, Carrier) \
   VELTRIX_MACHINE_CARRIER_##Form(TComplex, Code, Arity, Carrier)
 
@@ -314,8 +299,8 @@ bool TMachineCode<TComplex>::TBody::Operation(const TInstruction& in) {
       mov(rsi, reinterpret_cast<std::uintptr_t>(&Code_.Sites[in.A]));
       mov(rdx, rbx);
       lea(rcx, ptr[r12 + std::size_t{in.A} * sizeof(TIntegral<TComplex>)]);
-      if (Checked_) CallFunction(&StartOf<true>);
-      else CallFunction(&StartOf<false>);
+      if (Checked_) CallFunction(&StartOf<TComplex, true>);
+      else CallFunction(&StartOf<TComplex, false>);
       test(al, al);
       jnz(sampling, T_NEAR);
       Check();
@@ -330,8 +315,8 @@ bool TMachineCode<TComplex>::TBody::Operation(const TInstruction& in) {
       Load(in.A, xmm0, xmm1);
       mov(rdx, rbx);
       lea(rcx, ptr[r12 + std::size_t{in.B} * sizeof(TIntegral<TComplex>)]);
-      if (Checked_) CallFunction(&TakeOf<true>);
-      else CallFunction(&TakeOf<false>);
+      if (Checked_) CallFunction(&TakeOf<TComplex, true>);
+      else CallFunction(&TakeOf<TComplex, false>);
       test(al, al);
       jnz(Labels_[site.Integrand], T_NEAR);
       return true;

@@ -42,6 +42,27 @@ struct TCarrierType<TValue, 2> {
 #define VELTRIX_MACHINE_CARRIER_Leaf(TValue, Code, Arity, Carrier)
 #define VELTRIX_MACHINE_CARRIER_Unused(TValue, Code, Arity, Carrier)
 
+// The integrals' steps as the machine code calls them, for both modes. The
+// plain body's run holds nothing: it passes none.
+template <typename TValue, bool Checked>
+auto StartOf(TRun<Checked>* run, const TIntegralSite* site, TValue* f, TIntegral<TValue>* r) {
+  using complex_steps::StartIntegral;
+  using real_steps::StartIntegral;
+  TRun<false> plain;
+  if constexpr (Checked) return StartIntegral(*run, *site, f, *r);
+  else return StartIntegral(plain, *site, f, *r);
+}
+
+template <typename TValue, bool Checked>
+bool TakeOf(TRun<Checked>* run, const TIntegralSite* site, TValue value, TValue* f,
+            TIntegral<TValue>* r) {
+  using complex_steps::TakeSample;
+  using real_steps::TakeSample;
+  TRun<false> plain;
+  if constexpr (Checked) return TakeSample(*run, *site, value, f, *r);
+  else return TakeSample(plain, *site, value, f, *r);
+}
+
 // The masks of a double's magnitude and of its sign, two lanes each, at
 // their labels: for andpd and xorpd with a 16-byte operand.
 inline void EmitSignMasks(Xbyak::CodeGenerator& code, Xbyak::Label& magnitude, Xbyak::Label& sign) {

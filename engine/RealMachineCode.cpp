@@ -72,22 +72,6 @@ void CheckOf(TRun<true>* run) { CheckFlags(run->First); }
 // Where this thread counts its samples down to the monitor's next poll.
 std::int32_t* SamplesToPollOf() { return &monitor_detail::SamplesToPoll; }
 
-// The plain body's run holds nothing: it passes none.
-template <bool Checked>
-void StartOf(TRun<Checked>* run, const TIntegralSite* site, double* f, TIntegral<double>* r) {
-  TRun<false> plain;
-  if constexpr (Checked) real_steps::StartIntegral(*run, *site, f, *r);
-  else real_steps::StartIntegral(plain, *site, f, *r);
-}
-
-template <bool Checked>
-bool TakeOf(TRun<Checked>* run, const TIntegralSite* site, double value, double* f,
-            TIntegral<double>* r) {
-  TRun<false> plain;
-  if constexpr (Checked) return real_steps::TakeSample(*run, *site, value, f, *r);
-  else return real_steps::TakeSample(plain, *site, value, f, *r);
-}
-
 #define VELTRIX_REAL_CARRIER(Name, Code, Text, Arity, Form, Carrier) \
   VELTRIX_MACHINE_CARRIER_##Form(double, Code, Arity, Carrier)
 
@@ -317,8 +301,8 @@ void TMachineCode<double>::TBody::Start(const TInstruction& in) {
   mov(rsi, reinterpret_cast<std::uintptr_t>(&site));
   mov(rdx, rbx);
   lea(rcx, ptr[r12 + std::size_t{in.A} * sizeof(TIntegral<double>)]);
-  if (Checked_) CallFunction(&StartOf<true>);
-  else CallFunction(&StartOf<false>);
+  if (Checked_) CallFunction(&StartOf<double, true>);
+  else CallFunction(&StartOf<double, false>);
   if (Inline(site)) jmp(Resumes_[in.A], T_NEAR);
 }
 
@@ -372,8 +356,8 @@ void TMachineCode<double>::TBody::Sample(const TInstruction& in) {
   movsd(xmm0, Slot(in.A));
   mov(rdx, rbx);
   lea(rcx, ptr[r12 + std::size_t{in.B} * sizeof(T)]);
-  if (Checked_) CallFunction(&TakeOf<true>);
-  else CallFunction(&TakeOf<false>);
+  if (Checked_) CallFunction(&TakeOf<double, true>);
+  else CallFunction(&TakeOf<double, false>);
   test(al, al);
   if (!inline_) {
     jnz(Labels_[site.Integrand], T_NEAR);

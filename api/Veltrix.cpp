@@ -165,13 +165,10 @@ vx_result EvaluateOne(const vx_expression& e, const vx_value* row) {
   return EvaluateRow<Pieces>(e, ThreadFrame<Pieces>(), ThreadEvalError(), ValuesOf<Pieces>(row));
 }
 
-// How many rows go between two readings of the flags and of the stop flag,
-// and how many rows a worker takes at a time. Reading the flags waits for
-// every operation before it, so that read after every row would keep one
-// row's arithmetic from overlapping the next one's: short rows are read in
-// runs. A run of long rows would put off a stop, so runs shorten as
-// programs grow; an integral polls the stop flag itself, and its rows, long
-// and uneven, are taken a few at a time.
+// How many rows go between two readings of the flags and of the stop flag
+// (EvaluationsPerFlagReading), and how many rows a worker takes at a time.
+// An integral polls the stop flag itself, and its rows, long and uneven, are
+// taken a few at a time.
 struct TRowPace {
   std::size_t Run = 1;
   std::size_t Take = 16;
@@ -180,9 +177,7 @@ struct TRowPace {
 template <typename Pieces>
 TRowPace RowPace(const typename Pieces::TProgram& program) {
   if (program.HoldsIntegral()) return {};
-  constexpr std::size_t LongestRun = 32, RunInstructions = 2048;
-  const std::size_t run = std::clamp<std::size_t>(
-      RunInstructions / std::max<std::size_t>(program.InstructionCount(), 1), 1, LongestRun);
+  const std::size_t run = EvaluationsPerFlagReading(program.InstructionCount());
   return {run, 8 * run};
 }
 

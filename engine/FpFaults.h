@@ -6,6 +6,7 @@
 // test is certainly computed, e.g. after passing it through KeepValue.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace veltrix {
@@ -30,6 +31,18 @@ inline bool AnyFpFaultFlag() {
   asm volatile("fnstsw %0" : "=am"(status));
   asm volatile("stmxcsr %0" : "=m"(csr));
   return ((status | csr) & 0b1101u) != 0;
+}
+
+// How many evaluations of a program of this many instructions go between
+// two readings of the flags. Reading them waits for every operation before
+// it, so that read after each evaluation would keep one evaluation's
+// arithmetic from overlapping the next one's: short programs are read in
+// runs of up to 32, and runs shorten as programs grow, so that a run stays
+// short enough not to put off a stop.
+inline std::size_t EvaluationsPerFlagReading(std::size_t instructions) {
+  constexpr std::size_t LongestRun = 32, RunInstructions = 2048;
+  const std::size_t run = RunInstructions / (instructions > 0 ? instructions : 1);
+  return run < 1 ? 1 : run > LongestRun ? LongestRun : run;
 }
 
 // Sets the flag of the fault, as the failing operation would have.

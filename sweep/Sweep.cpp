@@ -53,21 +53,17 @@ std::optional<double> ReadBound(std::string_view text, std::string& error) {
   return value.re;
 }
 
-// How many points go between two readings of the fault flags. Reading them
-// waits for every operation before it, so that read after every point would
-// keep one point's arithmetic from overlapping the next one's: short points
-// are read in runs. Runs shorten as the programs grow; a point with an
-// integral, long and uneven, is a run of its own.
+// How many points go between two readings of the fault flags, all of a
+// point's expressions counted; a point with an integral, long and uneven, is
+// a run of its own.
 template <typename Pieces>
 std::int64_t PointsPerRun(const std::vector<typename Pieces::TProgram>& programs) {
-  constexpr std::size_t LongestRun = 32, RunInstructions = 2048;
   std::size_t instructions = 0;
   for (const auto& program : programs) {
     if (program.HoldsIntegral()) return 1;
     instructions += program.InstructionCount();
   }
-  return static_cast<std::int64_t>(
-      std::clamp<std::size_t>(RunInstructions / std::max<std::size_t>(instructions, 1), 1, LongestRun));
+  return static_cast<std::int64_t>(EvaluationsPerFlagReading(instructions));
 }
 
 // One thread's frames on the programs that every thread shares, one per

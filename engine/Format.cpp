@@ -278,11 +278,13 @@ char* FixedFromShortest(const TShortestDigits& shortest, int p, char* out) {
   if (*first == '0') ++first;
   if (std::signbit(x)) *out++ = '-';
   const auto whole = static_cast<int>(digits.data() + Units + 1 - first);
-  std::memcpy(out, first, 16);
-  if (p == 0) return out + whole;
-  out[whole] = '.';
-  std::memcpy(out + whole + 1, digits.data() + Units + 1, 16);
-  return out + whole + 1 + p;
+  return PlacePoint(first, whole + p, p, out);
+}
+
+// The two fast ways to the answer text; nullptr where neither can tell.
+char* QuickFixed(double x, int p, char* out) {
+  if (char* end = ExactFixed(x, p, out)) return end;
+  return FastFixed(x, p, out);
 }
 
 std::string Padded(std::string text, int w) {
@@ -296,9 +298,7 @@ std::string FixedText(double x, int w, int p) {
   p = std::max(p, 0);
   if (p <= MaxFastDecimals) {
     char text[MaxFastDecimals + 64];
-    const char* end = ExactFixed(x, p, text);
-    if (end == nullptr) end = FastFixed(x, p, text);
-    if (end != nullptr) return Padded(std::string(text, static_cast<std::size_t>(end - text)), w);
+    if (const char* end = QuickFixed(x, p, text)) return Padded(std::string(text, static_cast<std::size_t>(end - text)), w);
   }
   if (!std::isfinite(x)) return Padded(NotFinite, w);
   const double magnitude = std::fabs(x);
@@ -367,8 +367,7 @@ std::string FormatReal(double x, int decimals) {
 char* WriteReal(double x, int decimals, char* out) {
   // No field padding to mind: a finite answer's text is longer than its decimals.
   if (decimals >= 0 && decimals <= MaxExactDecimals) {
-    if (char* end = ExactFixed(x, decimals, out)) return end;
-    if (char* end = FastFixed(x, decimals, out)) return end;
+    if (char* end = QuickFixed(x, decimals, out)) return end;
   }
   const std::string text = FormatReal(x, decimals);
   return std::copy(text.begin(), text.end(), out);
